@@ -677,6 +677,9 @@ void TryReconnect(TInstrumentTier& st) {
 }  // namespace
 
 void AcqProcessStep(TInstrumentTier& st) {
+    // A step asked from inside a break's drain (its wait keeps the window alive) reads and sends nothing:
+    // the stream being ended owns the link until the break is over.
+    if (st.Instrument.BreakDrainFlag) return;
     TFlagScope busy(st.Core.MainWindow.AcqStepBusy);
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;

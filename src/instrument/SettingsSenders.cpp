@@ -378,6 +378,13 @@ bool StartAcquisition(TInstrumentTier& st, uint8_t channelSet) {
     TInstrumentState& in = st.Instrument;
     TAcquisitionState& a = in.Acq;
     if (in.AcqStreamingFlag) return true;
+    if (in.BreakDrainFlag) {
+        // Asked from inside a break's drain (its wait keeps the window alive): a stream started now would
+        // run before the line that broke the last one, and swallow that line's answer. It starts once the
+        // break is over.
+        a.StartPending = true;
+        return true;
+    }
     const bool checked = CheckAndCorrectFreqForPatternLockMode(st);
     if (checked) SendAcqChannels(st, channelSet, true);
     if (AnswerAwaitedOverLink(st)) ServiceLinkExchange(st, 0);

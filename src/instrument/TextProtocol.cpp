@@ -203,6 +203,9 @@ bool AnswerAwaitedOverLink(const TInstrumentTier& st) { return !st.Instrument.Ex
 uint64_t BeginExchangeOverLink(TInstrumentTier& st, const std::string& Text, bool KeepSeries) {
     TLinkExchangeSlot& x = st.Instrument.Exchange;
     if (x.Awaited.size() >= TLinkExchangeSlot::kAwaitedMost) return 0;
+    // During a break's drain whatever arrives belongs to the stream being ended: an answer would be lost in
+    // it. The exchange is begun again once the break is over.
+    if (st.Instrument.BreakDrainFlag) return 0;
     const bool sent = SendCommandOverLink(st, Text, KeepSeries);
     if (x.Awaited.size() >= TLinkExchangeSlot::kAwaitedMost) return 0;
     if (++x.LastId == 0) ++x.LastId;

@@ -6,6 +6,8 @@
 
 #include "instrument/AcquisitionBreak.h"
 #include "instrument/LanTransport.h"
+#include "instrument/SettingsSenders.h"
+#include "instrument/TextProtocol.h"
 #include "instrument/UsbTransport.h"
 #include "peer/PeerFixture.h"
 
@@ -107,6 +109,46 @@ TEST_F(BreakTest, LanBreakDrainsUpToTheEndCode) {
     EXPECT_EQ(layersFinished, 1);
     EXPECT_EQ(timerEnabled, 1);
     ExpectCleanLink();
+}
+
+// A query asked while a stream runs breaks it first; the drain's wait keeps the window alive, and what the
+// window's timers ask for meanwhile (an acquisition's start, another exchange) waits until the break is
+// over. A stream started inside the drain went out before the query, which the instrument then answered
+// inside the new stream: the answer was lost and the link dropped after its time-out.
+TEST_F(BreakTest, NothingStartsInsideABreaksDrainAndTheQueryThatBrokeGetsItsAnswer) {
+    ConnectLan(72);
+    auto& s = state.Instrument;
+    s.Acq.LinkIsDataSource = true;
+    peer::TStreamPlan plan = Endless();
+    plan.BreakTailWords = 30000;  // a tail that takes the drain several passes
+    StartStream(plan);
+    ASSERT_TRUE(peer::TPeerServer::WaitFor([this] { return peer.StreamWordsSent() > 1000; }, 30000));
+    bool nestedStart = false;
+    uint64_t nestedExchange = 1;
+    s.Hooks.KeepUiAlive = [&] {
+        ++uiPasses;
+        if (uiPasses != 1) return;
+        EXPECT_TRUE(StartAcquisition(state, 1));
+        nestedStart = s.Acq.StartPending;
+        nestedExchange = BeginExchangeOverLink(state, "N?", false);
+    };
+    const uint64_t id = BeginExchangeOverLink(state, "N?", false);
+    ASSERT_NE(id, 0u);
+    ASSERT_GT(uiPasses, 0) << "the break drained without a pass of the window";
+    EXPECT_TRUE(nestedStart) << "the start waits for the break's end";
+    EXPECT_EQ(nestedExchange, 0u) << "no exchange begins inside the drain";
+    EXPECT_FALSE(s.AcqStreamingFlag);
+    AwaitExchangeOverLink(state, id);
+    std::string answer;
+    EXPECT_EQ(PollExchangeOverLink(state, id, answer), TExchangeState::Answered);
+    EXPECT_EQ(CutAnswerLine(answer), "42");
+    EXPECT_FALSE(IsCommError(state));
+    const std::vector<std::string> t = peer.Transcript();
+    const auto brk = std::find(t.begin(), t.end(), "ACQ:BREAK");
+    ASSERT_NE(brk, t.end());
+    ASSERT_NE(brk + 1, t.end());
+    EXPECT_EQ(*(brk + 1), "N?") << "the query follows its break, with no new stream between them";
+    EXPECT_EQ(std::count(t.begin(), t.end(), "Run:GO"), 1);
 }
 
 TEST_F(BreakTest, UsbBreakDrainsUpToTheEndCode) {
