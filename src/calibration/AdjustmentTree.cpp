@@ -85,30 +85,7 @@ bool AnswerDiffers(TFlashValueKind kind, double sent, double answer) {
     return answer != sent;
 }
 
-// Sends a value as a query with its argument; no value when the exchange failed or the instrument
-// answered its error value, which is never taken as a calibration value.
-std::optional<double> SendValue(TCalibrationTier& st, const std::string& path, TFlashValueKind kind, double v) {
-    switch (kind) {
-        case TFlashValueKind::Int: {
-            const auto a = TryQueryInt(st, path + "? " + std::to_string(std::llround(v)), 0, true, false);
-            if (!a || *a == kQueryIntError) return std::nullopt;
-            return static_cast<double>(*a);
-        }
-        case TFlashValueKind::Real: {
-            const auto a = TryQueryDouble(st, path + "? " + FormatCommandReal(v), true, false);
-            if (!a || *a == kQueryDoubleError) return std::nullopt;
-            return *a;
-        }
-        case TFlashValueKind::OnOff: {
-            const auto a = TryQueryOnOff(st, path + (v != 0 ? "? On" : "? Off"), true, false);
-            if (!a) return std::nullopt;
-            return *a ? 1.0 : 0.0;
-        }
-    }
-    return std::nullopt;
-}
-
-// The query of SendValue.
+// The query that sends a value: the path, "?" and the value as its argument.
 std::string ValueQuery(const std::string& path, TFlashValueKind kind, double v) {
     switch (kind) {
         case TFlashValueKind::Int: return path + "? " + std::to_string(std::llround(v));
@@ -145,6 +122,15 @@ bool StepSendValue(TCalibrationTier& st, TLinkExchange& x, const std::string& pa
     }
     value.reset();
     return true;
+}
+
+// Sends a value as a query with its argument and waits for the answer in place; no value when the exchange
+// failed or the instrument answered its error value, which is never taken as a calibration value.
+std::optional<double> SendValue(TCalibrationTier& st, const std::string& path, TFlashValueKind kind, double v) {
+    TLinkExchange x;
+    std::optional<double> value;
+    while (!StepSendValue(st, x, path, kind, v, value)) AwaitAnswers(st);
+    return value;
 }
 
 // Marks the module of a value just written through by `h` (none: program code), unless it is a running
