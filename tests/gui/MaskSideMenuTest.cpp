@@ -35,6 +35,7 @@
 #include "gui/signal/SettingsSideMenus.h"
 #include "integrity/MaskCurrent.h"
 #include "signal/SignalState.h"
+#include "support/LitPixels.h"
 
 namespace zs {
 namespace {
@@ -291,20 +292,6 @@ std::pair<uint32_t, double> CommonColour(TProgramState& st) {
     return {best.first, all > 0 ? static_cast<double>(best.second) / all : 0};
 }
 
-// The pixels Ch1's trace lights on its layer, and in how many columns.
-std::pair<int, int> TraceLit(TProgramState& st) {
-    const TTotalSignalLayer* l = st.Display.Panel ? st.Display.Panel->GetLayerOfSignal(Ch1) : nullptr;
-    if (!l) return {0, 0};
-    int pixels = 0, columns = 0;
-    for (int x = 0; x <= l->XLast(); ++x) {
-        int here = 0;
-        for (int y = 0; y <= l->YLast(); ++y) here += l->Word(l->PixelIndex(x, y)) != 0;
-        pixels += here;
-        columns += here > 0;
-    }
-    return {pixels, columns};
-}
-
 // Stopped with the help page's auto mask under test: a side menu opened and closed again lays the screens
 // out anew, and the composed screen shows the mask's polygons each time, as before (not only from the next
 // acquisition on), with the trace drawn on them.
@@ -325,7 +312,7 @@ TEST(MaskOnScreen, AStoppedScreenKeepsItsMaskWhenASideMenuOpensOrCloses) {
         single();
         ASSERT_TRUE(test::WaitFor([&] { return CommonColour(st).second > 0.2; }, 5000)) << "no mask on the screen";
         const uint32_t mask = CommonColour(st).first;
-        const auto [pixels, columns] = TraceLit(st);
+        const auto [pixels, columns] = test::LitPixels(st, Ch1);
         ASSERT_GT(columns, 100);
         for (const char* menu : {"Ch", "Off"}) {
             SCOPED_TRACE(menu);
@@ -344,9 +331,9 @@ TEST(MaskOnScreen, AStoppedScreenKeepsItsMaskWhenASideMenuOpensOrCloses) {
             EXPECT_GE(st.Signal.SignalStatus.GetSigStatus(Ch1), ssPainted) << "the trace is drawn again";
             // Back at the first layout, the trace lights what the acquisition lit, not sparse dots of it.
             if (std::string(menu) == "Off") {
-                EXPECT_TRUE(test::WaitFor([&] { return TraceLit(st).second >= columns * 49 / 50; }, 5000))
-                    << TraceLit(st).second << " of " << columns << " columns";
-                EXPECT_NEAR(TraceLit(st).first, pixels, 0.1 * pixels);
+                EXPECT_TRUE(test::WaitFor([&] { return test::LitPixels(st, Ch1).second >= columns * 49 / 50; }, 5000))
+                    << test::LitPixels(st, Ch1).second << " of " << columns << " columns";
+                EXPECT_NEAR(test::LitPixels(st, Ch1).first, pixels, 0.1 * pixels);
             }
         }
     });

@@ -263,6 +263,16 @@ TEST(EyeDemoTest, TheHelpPagesDemoSetUpGivesTheGeneratorsEye) {
     });
 }
 
+// The eye help page's demo set-up, with the bit rate and the eye width listed.
+void SetUpHelpPageEye(TProgramState& st) {
+    TRootTreeSpider& root = st.Root();
+    root.Exec("Header OFF");
+    for (const std::string& line :
+         test::HelpPageRemoteLines(st.Core.Startup.HelpFileName, SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines"))
+        root.Exec(line);
+    root.Exec("Eye:XNRZParam BitRate,EyeWidth");
+}
+
 // Acquires until the eye restarted last has been counted (its first parameter holds a result), or until
 // its counting failed; false when neither came within the time.
 bool AcquireUntilCounted(TProgramState& st, bool failureToo) {
@@ -284,11 +294,7 @@ bool AcquireUntilCounted(TProgramState& st, bool failureToo) {
 TEST(EyeDemoTest, AfterARestartTheEyeDescribesTheChangedSignal) {
     WithStartedProgram([](TProgramState& st) {
         TRootTreeSpider& root = st.Root();
-        root.Exec("Header OFF");
-        for (const std::string& line : test::HelpPageRemoteLines(st.Core.Startup.HelpFileName,
-                                                                 SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines"))
-            root.Exec(line);
-        root.Exec("Eye:XNRZParam BitRate,EyeWidth");
+        SetUpHelpPageEye(st);
         const double edge = Number(root.Exec("GSS:A:Horiz:PulseRiseT?"));
         ASSERT_GT(edge, 0);
         struct TCase {
@@ -356,11 +362,7 @@ std::vector<std::string> PageColumn(TProgramState& st, int column) {
 TEST(EyeDemoTest, AfterAClearTheEyePageKeepsItsRowsThroughAFailedCycle) {
     WithStartedProgram([](TProgramState& st) {
         TRootTreeSpider& root = st.Root();
-        root.Exec("Header OFF");
-        for (const std::string& line : test::HelpPageRemoteLines(st.Core.Startup.HelpFileName,
-                                                                 SideMenuKinds()[SMEye].HelpContext, "demo-eye-lines"))
-            root.Exec(line);
-        root.Exec("Eye:XNRZParam BitRate,EyeWidth");
+        SetUpHelpPageEye(st);
         ASSERT_TRUE(AcquireUntilCounted(st, false));
         std::vector<std::string> names;
         for (const auto& [name, row] : ListedRows(root)) names.push_back(name);

@@ -19,6 +19,7 @@
 #include "framework/ValueText.h"
 #include "signal/SignalObj.h"
 #include "signal/TimeBaser.h"
+#include "support/LitPixels.h"
 
 namespace zs {
 namespace {
@@ -141,20 +142,6 @@ TEST(StoppedReadouts, AProbeChangedWhileStoppedRescalesTheRecordOnTheScreen) {
     });
 }
 
-// The pixels the channel's trace lights on its layer, and in how many columns.
-std::pair<int, int> LitPixels(TProgramState& st) {
-    const TTotalSignalLayer* l = st.Display.Panel ? st.Display.Panel->GetLayerOfSignal(Ch1) : nullptr;
-    if (!l) return {0, 0};
-    int pixels = 0, columns = 0;
-    for (int x = 0; x <= l->XLast(); ++x) {
-        int here = 0;
-        for (int y = 0; y <= l->YLast(); ++y) here += l->Word(l->PixelIndex(x, y)) != 0;
-        pixels += here;
-        columns += here > 0;
-    }
-    return {pixels, columns};
-}
-
 // Stopped, a relayout of the screens (a side menu opened or closed, with a mask test on or not) draws the
 // stopped record again as the acquisition drew it: back at the first size, as many columns and pixels lit.
 TEST(StoppedReadouts, ARelayoutDrawsTheStoppedTraceAsTheAcquisitionDid) {
@@ -174,15 +161,15 @@ TEST(StoppedReadouts, ARelayoutDrawsTheStoppedTraceAsTheAcquisitionDid) {
                     Remote(st, line);
             }
             Single(st);
-            const auto [pixels, columns] = LitPixels(st);
+            const auto [pixels, columns] = test::LitPixels(st, Ch1);
             ASSERT_GT(columns, 700);
             for (int width : {601, 801}) {
                 SCOPED_TRACE(width);
                 CreateScopeCRT(st).SetSizeAndPosition(0, 0, width, 600);
-                ASSERT_TRUE(TickUntil(st, [&] { return LitPixels(st).second > (width - 100) * 7 / 8; }))
-                    << LitPixels(st).second << " columns lit";
+                ASSERT_TRUE(TickUntil(st, [&] { return test::LitPixels(st, Ch1).second > (width - 100) * 7 / 8; }))
+                    << test::LitPixels(st, Ch1).second << " columns lit";
                 // Back at the first width, the same trace as the acquisition's.
-                const auto [p, c] = LitPixels(st);
+                const auto [p, c] = test::LitPixels(st, Ch1);
                 if (width == 801) {
                     EXPECT_NEAR(c, columns, 0.02 * columns);
                     EXPECT_NEAR(p, pixels, 0.1 * pixels);
