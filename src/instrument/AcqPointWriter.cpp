@@ -368,20 +368,38 @@ void SetupSignalForPainting(TInstrumentTier& st, int ch) {
     }
 }
 
+namespace {
+
+// A record without points of its own takes the view the settings give: the time base's and the channel's.
+void ViewChannelFromSettings(TInstrumentTier& st, int ch, TSignalObj& o) {
+    SetChannelTimeView(st, o);
+    SetChannelDrawnScale(st, ch, o);
+    o.SetFactFirstPointTime(o.Time_LeftScreen_Main());
+}
+
+}  // namespace
+
 void DropChannelRecords(TInstrumentTier& st) {
     TAcquisitionState& a = WriterAcq(st);
     for (int ch = 0; ch < std::clamp(ModelChannelCount(st), 0, kChannelCount); ++ch) {
         TSignalObj& o = st.Signal.YT(ch);
         o.ClearAllPoints();
-        SetChannelTimeView(st, o);
-        SetChannelDrawnScale(st, ch, o);
-        o.SetFactFirstPointTime(o.Time_LeftScreen_Main());
+        ViewChannelFromSettings(st, ch, o);
         const size_t c = static_cast<size_t>(ch);
         a.HoldsWrittenPoints[c] = false;
         a.FirstPointTimePending[c] = false;
         a.Completed[c] = TCompletedRecord{};
         st.Signal.SignalStatus.SetSigStatus(ch, ssIsAbsent);
         CallHook(st.Signal.Hooks.DestroySignalLayer, ch);
+    }
+}
+
+void ViewChannelsWithoutRecord(TInstrumentTier& st) {
+    TAcquisitionState& a = WriterAcq(st);
+    for (int ch = 0; ch < std::clamp(ModelChannelCount(st), 0, kChannelCount); ++ch) {
+        const size_t c = static_cast<size_t>(ch);
+        if (a.HoldsWrittenPoints[c] || st.Signal.SignalStatus.GetSigStatus(ch) != ssIsAbsent) continue;
+        ViewChannelFromSettings(st, ch, st.Signal.YT(ch));
     }
 }
 

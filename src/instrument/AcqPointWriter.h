@@ -19,6 +19,10 @@ int AcqPointModeFor(TAcqMode mode, bool firstOfCycle);
 void ChannelCodeToVolts(const TInstrumentTier& st, int ch, double& gain, double& offset);
 
 void SetupSignalsForAcquisition(TInstrumentTier& st, uint8_t channelMask);
+// Gives each channel that holds no record yet (none acquired since the start or since its record was
+// dropped) the view its settings give, so that what names a record's scales names the settings' until
+// the first acquisition.
+void ViewChannelsWithoutRecord(TInstrumentTier& st);
 void SetupSignalForPainting(TInstrumentTier& st, int ch);
 // The channels' records go, and each signal takes the view the settings give it now: a run that acquired
 // for itself (a calibration) leaves no record of its own set-up for the screen, the Scales page, the

@@ -301,6 +301,7 @@ void CompleteStartup(TProgramState& st) {
     st.Undo().ClearUndoRedoObject();
     // The start-up's own work is done: remote clients are served from here on, also while the timebase
     // calibration of a connected instrument runs its window.
+    ViewChannelsWithoutRecord(st);
     s.StartupFinished = true;
     if (IsInstrumentConnected(st)) CallHook(h.StartTimebaseCalibration);
     StartRecord(st, "complete: done");

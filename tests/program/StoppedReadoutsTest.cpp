@@ -180,6 +180,20 @@ TEST(StoppedReadouts, ARelayoutDrawsTheStoppedTraceAsTheAcquisitionDid) {
     });
 }
 
+// Stopped at once after the start, before any acquisition: the channel has no record yet, and the Scales
+// page names the scales the settings give it, as the strip does, not an empty record's defaults.
+TEST(StoppedReadouts, BeforeTheFirstAcquisitionThePageNamesTheSettingsScales) {
+    WithStartedProgram([](TProgramState& st) {
+        Remote(st, "Header OFF;:*RunControl Stop");
+        for (int i = 0; i < 3; ++i) MainAcquisitionTick(st);
+        ASSERT_FALSE(st.Instrument.Acq.HoldsWrittenPoints[0]) << "no acquisition yet";
+        ASSERT_NE(st.Display.Pages.PageControl.GetPage("Scales"), nullptr);
+        EXPECT_EQ(ScalesCell(st, 1), Remote(st, "Ch1:Scale?"));
+        EXPECT_EQ(ScalesCell(st, 3), Remote(st, "INSTR:TimeBase:ScaleT?"));
+        EXPECT_NEAR(ParseValueWithPrefix(ScalesCell(st, 4), "s"), GetPretriggerTime(st), 1e-12);
+    });
+}
+
 // The timebase calibration acquires at its own time scales; when it ends, the record it left is not shown
 // as the user's: the Scales page names the timebase the settings have again, and no points remain.
 TEST(StoppedReadouts, ACalibrationLeavesNoRecordOfItsOwnTimebase) {
