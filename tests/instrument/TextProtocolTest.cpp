@@ -521,7 +521,10 @@ TEST_F(LanAnswerTest, WorkWithLateAnswersIsCarriedByTheLoopOrWaitsInPlaceDuringA
     EXPECT_EQ(loop.size(), 2u);
     EXPECT_TRUE(order.empty());
     runLoop();
-    EXPECT_EQ(order, (std::vector<std::string>{"N=5", "M=6"}));
+    // Each work takes its own answer. The two are separate works of the loop: when both answers come
+    // between two looks, the second may end first.
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<std::string>{"M=6", "N=5"}));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
 
     // A client's command: its line takes the works, the second behind the first.
