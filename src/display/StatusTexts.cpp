@@ -404,6 +404,10 @@ void FeedTopTextZones(TDisplayTier& st) {
         }
         z.EndNewSignal();
     }
+    FollowTriggerCounter(st);
+}
+
+void FollowTriggerCounter(TDisplayTier& st) {
     const double f = st.Signal.Holdoff.Obj.TriggerFreq;
     if (f != T(st).TriggerFrequency && f > 0) SetTriggerFrequency(st, f);
 }
@@ -422,6 +426,7 @@ void InstallTopTexts(TDisplayTier& st) {
     a.Display.UpdateAcqModeText = [p] { ShowAcqModeText(*p); };
     a.Display.UpdateSamplingModeText = [p] { ShowSamplingModeText(*p); };
     a.Display.RefreshTriggerIndicator = [p] { RefreshTriggerIndicator(*p); };
+    a.Display.TriggerFrequencyMeasured = [p] { FollowTriggerCounter(*p); };
     auto& e = st.Instrument.Acq.Engine;
     e.FeedTopTextZones = [p] { FeedTopTextZones(*p); };
     e.ShowSegmentNumberText = [p](const std::string& text) {

@@ -54,6 +54,8 @@ void ShowTriggerSettingsText(TDisplayTier& st);
 void ShowTriggerStateText(TDisplayTier& st, int state);
 void SetTriggerFrequency(TDisplayTier& st, double hertz);
 void ShowTriggerFrequencyText(TDisplayTier& st);
+// The trigger zone takes the counter's last result (the holdoff's TriggerFreq) when it is new.
+void FollowTriggerCounter(TDisplayTier& st);
 void RefreshTriggerIndicator(TDisplayTier& st);
 void ShowSegmentNumberText(TDisplayTier& st, int segment);
 // The colours and texts that follow the settings, all at once (a channel switched, a model loaded).

@@ -81,6 +81,8 @@ class TFindPatternTrig;
     /* Roll mode draws every source simply and on the plain screen formats (the sampling mode changed). */ \
     X(SetDisplayForRollMode, void(bool roll)) \
     X(RefreshTriggerIndicator, void()) \
+    /* The trigger counter gave a new result (the holdoff's TriggerFreq): the trigger zone names it. */ \
+    X(TriggerFrequencyMeasured, void()) \
     /* The signal of a channel was repainted after an evaluation of the pattern search. */ \
     X(RepaintChannel, void(int channel))
 

@@ -309,6 +309,7 @@ void TakeCounterResult(TSignalTier& st, double hz) {
     u.Obj.TriggerFreq = hz * FreqCountCorrectionFactor(st);
     u.Obj.InputDividerForTrig = GetTriggerPrescaler(st);
     UpdateDataRateLabel(st);
+    CallHook(AcqHooks(st).Display.TriggerFrequencyMeasured);
 }
 
 // The periodic measurement is given up (a query's measurement or the events holdoff takes over).
@@ -638,6 +639,7 @@ bool TakeEventsFrequency(TSignalTier& st, double f, int maxDiv) {
     if (m == 1 && !o.CanDivideHoldoffEvents) c /= 2;
     o.SetHoldoffByEventsFreq(c);
     UpdateDataRateLabel(st);
+    CallHook(AcqHooks(st).Display.TriggerFrequencyMeasured);
     return true;
 }
 

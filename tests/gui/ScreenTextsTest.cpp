@@ -245,6 +245,53 @@ TEST(ScreenTexts, AChannelZoneShowsTheWholeScaleBesideItsBand) {
     });
 }
 
+// Stopped, the trigger counter's result reaches the trigger zone when it is taken, not with the next
+// acquisition: a client's "Trig:Freq:Meas?" measures afresh, and the zone names the same frequency.
+TEST(ScreenTexts, TheTriggerZoneNamesTheCountersResultWhileStopped) {
+    test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
+        ShowAtSize(window, 1280, 730);
+        for (const char* line :
+             {"Header OFF", "GSS:Ch1:Generator A", "GSS:Ch1:Output Sinewave", "GSS:A:Horiz:Frequency 33.333e6",
+              "GSS:A:Vert:Ch1:Amplitude 0.4", "Trig:Analog:Source Ch1", "Trig:Analog:Ch1:Level 0", "*RunControl Stop"})
+            Remote(st, line);
+        QElapsedTimer t;
+        t.start();
+        while (st.Instrument.AcqStreamingFlag && t.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(st.Instrument.AcqStreamingFlag);
+        const TTopTextZone& z = GetTopTextZone(st, ttzTrig);
+        // The zone as it stood before the counter was asked: a stale reading, shown the way any is.
+        SetTriggerFrequency(st, 0);
+        TTopTextStripWidget* zones = TopTexts(window);
+        ASSERT_NE(zones, nullptr);
+        zones->repaint();
+        const QImage before = zones->grab().toImage();
+        ASSERT_EQ(z.StrVal(1, 2), "f<0.05 Hz");
+
+        const std::string reply = Remote(st, "Trig:Freq:Meas?");
+        ASSERT_NE(reply.find("33.33"), std::string::npos) << reply;
+        t.restart();
+        while (z.StrVal(1, 2).find("33.33") == std::string::npos && t.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_NE(z.StrVal(1, 2).find("f=33.33"), std::string::npos) << z.StrVal(1, 2);
+        EXPECT_NE(z.StrVal(1, 2).find("MHz"), std::string::npos) << z.StrVal(1, 2);
+        EXPECT_EQ(Remote(st, "*RunControl?"), "STOP") << "no acquisition brought it";
+        // And the composed strip shows the new text where the zone's second row names the frequency.
+        zones->repaint();
+        const QImage after = zones->grab().toImage();
+        const TPixelRect cell{z.TextRect(1, 2).Left, z.TextRect(1, 2).Top, z.Width() - 3, z.TextRect(1, 2).Bottom};
+        const TTopTextPlacement at = TopTextZonePlacement(ttzTrig);
+        const double dpr = after.devicePixelRatio();
+        int changed = 0;
+        for (int y = static_cast<int>((cell.Top + 2) * dpr); y < static_cast<int>((cell.Bottom + 2) * dpr); ++y)
+            for (int x = static_cast<int>((at.Left + cell.Left) * dpr);
+                 x < static_cast<int>((at.Left + cell.Right) * dpr); ++x)
+                if (x < after.width() && y < after.height() && after.pixel(x, y) != before.pixel(x, y)) ++changed;
+        EXPECT_GT(changed, 20) << "the frequency's cell was not redrawn";
+        EXPECT_GT(InkInZone(after, ttzTrig, cell), 0);
+    });
+}
+
 TEST(ScreenTexts, TheStartLayoutShowsTheMeasurementAreaAndTheLogo) {
     test::WithStartedWindow([](TProgramState& st, gui::TMainWindow& window, TStartupUi&) {
         for (const QSize size : {QSize(1280, 730), QSize(1600, 1000)}) {
