@@ -2,8 +2,9 @@
 // persistence onto four YT screens of 1000 x 200 plotting pixels, with the persistence tick, as frames per
 // second (also with top texts, a result page and two zoom zones); and the cost per point plotted as records
 // grow from 1,000 to 250,000 points. The reference draws the same records each frame as plain QPainter
-// polylines into four images of the screens' size; the screen benchmark reports its frames per second
-// against the reference's, measured in the same run (the goal is at least 0.6 of it and 1000 frames/s).
+// polylines into four images of the screens' size; the two screen benchmarks report their frames per
+// second against the reference's, measured in the same run in turns of 20 frames each, so that a machine
+// whose speed drifts slows both alike (the goal is at least 1.0 of it).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -129,65 +130,6 @@ void PaintRecord(TTotalSignalLayer& l, const std::vector<double>& rec, bool runs
     l.EndUpdate();
 }
 
-void BM_FourScreensVectorsVariablePersistence(benchmark::State& state) {
-    auto now = std::chrono::steady_clock::time_point{};
-    TDisplayEnv env;
-    env.Clock.SetSource([&now] { return now; });
-    env.Clock.Start();
-    std::vector<std::unique_ptr<TScreenRig>> rigs;
-    std::vector<std::vector<std::vector<double>>> records;
-    for (int ch = 0; ch < 4; ++ch) {
-        rigs.push_back(std::make_unique<TScreenRig>(&env, ch, tpkVector, tikPersist));
-        records.push_back(MakeRecords(4000, 16, 11u + static_cast<unsigned>(ch)));
-    }
-    auto frame = [&](size_t k) {
-        for (int ch = 0; ch < 4; ++ch)
-            PaintRecord(*rigs[static_cast<size_t>(ch)]->layer, records[static_cast<size_t>(ch)][k % 16]);
-        // The persistence tick, at the 50 ms the program runs it.
-        now += std::chrono::milliseconds(50);
-        for (auto& r : rigs) r->scr.BeginUpdate();
-        env.Clock.Tick();
-        for (auto& r : rigs) r->layer->SostaritjTochki(false);
-        for (auto& r : rigs) r->scr.EndUpdate();
-        for (auto& r : rigs) Show(r->scr);
-    };
-    size_t k = 0;
-    for (; k < 64; ++k) frame(k);  // until the persistence trail is as long as it gets
-    const long before = gAllocations.load();
-    long frames = 0;
-    for (auto _ : state) {
-        frame(k++);
-        ++frames;
-    }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max<long>(frames, 1);
-    int lit = 0;
-    for (auto& r : rigs) lit += r->layer->PersistInk() ? 1 : 0;
-    benchmark::DoNotOptimize(lit);
-}
-BENCHMARK(BM_FourScreensVectorsVariablePersistence)->Unit(benchmark::kMicrosecond);
-
-// Text for the benchmark: every character a 5 x 7 block in a 6 x 8 cell, rendered glyph by glyph, counting
-// the calls so that the frames show which texts were rasterized again.
-class TBlockText : public ITextRasterizer {
-public:
-    TTextExtent Measure(const TTextFont&, std::string_view text) override {
-        return {6 * static_cast<int>(text.size()), 8};
-    }
-    void Render(const TTextFont&, std::string_view text, int x, int y, int w, int h, uint8_t* coverage) override {
-        ++Calls;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == ' ') continue;
-            for (int gy = 0; gy < 7; ++gy)
-                for (int gx = 0; gx < 5; ++gx) {
-                    const int px = x + 6 * static_cast<int>(i) + gx, py = y + gy;
-                    if (px >= 0 && py >= 0 && px < w && py < h) coverage[static_cast<size_t>(py) * w + px] = 255;
-                }
-        }
-    }
-    long Calls = 0;
-};
-
 // The CPU time of this thread, as the benchmarks count it.
 double ThreadSeconds() {
     timespec t{};
@@ -221,17 +163,109 @@ public:
         }
     }
     const QImage& Image(size_t ch) const { return FImages[ch]; }
-    // Frames per second of CPU time over n frames.
-    double Fps(int n) {
-        const double a = ThreadSeconds();
-        for (int i = 0; i < n; ++i) Frame(static_cast<size_t>(i));
-        const double s = ThreadSeconds() - a;
-        return s > 0 ? n / s : 0;
-    }
 
 private:
     std::vector<QImage> FImages;
     std::vector<std::vector<QPolygonF>> FLines;
+};
+
+// The program's frames and the reference's on the same records in turns, each turn timed on this
+// thread's CPU clock; the reference's turns are left out of the benchmark's time and its allocations.
+class TSideBySide {
+public:
+    explicit TSideBySide(const std::vector<std::vector<std::vector<double>>>& records) : FRef(records) {}
+    template <class Frame>
+    void Run(benchmark::State& state, Frame&& frame, size_t& k) {
+        for (auto _ : state) {
+            const double a = ThreadSeconds();
+            frame(k++);
+            FProgramSeconds += ThreadSeconds() - a;
+            if (++FFrames % kTurn != 0) continue;
+            state.PauseTiming();
+            const long allocations = gAllocations.load();
+            const double b = ThreadSeconds();
+            for (int i = 0; i < kTurn; ++i) FRef.Frame(FRefFrames++);
+            FRefSeconds += ThreadSeconds() - b;
+            FRefAllocations += gAllocations.load() - allocations;
+            state.ResumeTiming();
+        }
+    }
+    long Frames() const { return FFrames; }
+    // Allocations made by the reference's turns, to be left out of the program's.
+    long RefAllocations() const { return FRefAllocations; }
+    void Report(benchmark::State& state) const {
+        const double fps = FProgramSeconds > 0 ? static_cast<double>(FFrames) / FProgramSeconds : 0;
+        const double refFps = FRefSeconds > 0 ? static_cast<double>(FRefFrames) / FRefSeconds : 0;
+        state.counters["qpainter_fps"] = refFps;
+        state.counters["vs_qpainter"] = refFps > 0 ? fps / refFps : 0;
+    }
+
+private:
+    static constexpr int kTurn = 20;
+    TQPainterReference FRef;
+    long FFrames = 0;
+    size_t FRefFrames = 0;
+    long FRefAllocations = 0;
+    double FProgramSeconds = 0, FRefSeconds = 0;
+};
+
+void BM_FourScreensVectorsVariablePersistence(benchmark::State& state) {
+    auto now = std::chrono::steady_clock::time_point{};
+    TDisplayEnv env;
+    env.Clock.SetSource([&now] { return now; });
+    env.Clock.Start();
+    std::vector<std::unique_ptr<TScreenRig>> rigs;
+    std::vector<std::vector<std::vector<double>>> records;
+    for (int ch = 0; ch < 4; ++ch) {
+        rigs.push_back(std::make_unique<TScreenRig>(&env, ch, tpkVector, tikPersist));
+        records.push_back(MakeRecords(4000, 16, 11u + static_cast<unsigned>(ch)));
+    }
+    auto frame = [&](size_t k) {
+        for (int ch = 0; ch < 4; ++ch)
+            PaintRecord(*rigs[static_cast<size_t>(ch)]->layer, records[static_cast<size_t>(ch)][k % 16]);
+        // The persistence tick, at the 50 ms the program runs it.
+        now += std::chrono::milliseconds(50);
+        for (auto& r : rigs) r->scr.BeginUpdate();
+        env.Clock.Tick();
+        for (auto& r : rigs) r->layer->SostaritjTochki(false);
+        for (auto& r : rigs) r->scr.EndUpdate();
+        for (auto& r : rigs) Show(r->scr);
+    };
+    size_t k = 0;
+    for (; k < 64; ++k) frame(k);  // until the persistence trail is as long as it gets
+    TSideBySide sideBySide(records);
+    const long before = gAllocations.load();
+    sideBySide.Run(state, frame, k);
+    const long frames = sideBySide.Frames();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(gAllocations.load() - before - sideBySide.RefAllocations()) / std::max<long>(frames, 1);
+    sideBySide.Report(state);
+    int lit = 0;
+    for (auto& r : rigs) lit += r->layer->PersistInk() ? 1 : 0;
+    benchmark::DoNotOptimize(lit);
+}
+BENCHMARK(BM_FourScreensVectorsVariablePersistence)->Unit(benchmark::kMicrosecond);
+
+// Text for the benchmark: every character a 5 x 7 block in a 6 x 8 cell, rendered glyph by glyph, counting
+// the calls so that the frames show which texts were rasterized again.
+class TBlockText : public ITextRasterizer {
+public:
+    TTextExtent Measure(const TTextFont&, std::string_view text) override {
+        return {6 * static_cast<int>(text.size()), 8};
+    }
+    void Render(const TTextFont&, std::string_view text, int x, int y, int w, int h, uint8_t* coverage) override {
+        ++Calls;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == ' ') continue;
+            for (int gy = 0; gy < 7; ++gy)
+                for (int gx = 0; gx < 5; ++gx) {
+                    const int px = x + 6 * static_cast<int>(i) + gx, py = y + gy;
+                    if (px >= 0 && py >= 0 && px < w && py < h) coverage[static_cast<size_t>(py) * w + px] = 255;
+                }
+        }
+    }
+    long Calls = 0;
 };
 
 void BM_Reference_QPainterPolylines_FourScreens(benchmark::State& state) {
@@ -345,23 +379,17 @@ void BM_FourScreensWithTopTextsAndResultPage(benchmark::State& state) {
     };
     size_t k = 0;
     for (; k < 64; ++k) frame(k);
+    // The reference in the same run, on the same records: the figure to read is the ratio.
+    TSideBySide sideBySide(records);
     const long calls = text.Calls;
     const long before = gAllocations.load();
-    long frames = 0;
-    const double started = ThreadSeconds();
-    for (auto _ : state) {
-        frame(k++);
-        ++frames;
-    }
-    const double seconds = ThreadSeconds() - started;
+    sideBySide.Run(state, frame, k);
+    const long frames = sideBySide.Frames();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-    // The reference in the same run, on the same records: the figure to read is the ratio.
-    TQPainterReference ref(records);
-    const double refFps = ref.Fps(200);
-    state.counters["qpainter_fps"] = refFps;
-    state.counters["vs_qpainter"] = refFps > 0 && seconds > 0 ? frames / seconds / refFps : 0;
+    sideBySide.Report(state);
     state.counters["texts_per_frame"] = static_cast<double>(text.Calls - calls) / std::max<long>(frames, 1);
-    state.counters["allocs_per_frame"] = static_cast<double>(gAllocations.load() - before) / std::max<long>(frames, 1);
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(gAllocations.load() - before - sideBySide.RefAllocations()) / std::max<long>(frames, 1);
     state.counters["zones"] = GetZoomZoneCount(zoom->st);
     state.counters["zoom_screens"] = NumberOfZoomScreensNow(zoom->st);
 }
