@@ -19,10 +19,17 @@ namespace {
 
 constexpr uint32_t kStampMask = 0x0FFFFFFFu;
 
+// The set bits of each byte (std::popcount is a library call on the processors the build targets).
+constexpr auto kBitsOf = [] {
+    std::array<uint8_t, 256> n{};
+    for (unsigned b = 0; b < 256; ++b) n[b] = static_cast<uint8_t>(std::popcount(b));
+    return n;
+}();
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-TInk::TInk(TScreenLayer* Papa, int aXLast, int aYLast, const std::string& kindName)
+TInk::TInk(TTotalSignalLayer* Papa, int aXLast, int aYLast, const std::string& kindName)
     : FName(kindName + Papa->Name()), FXLast(aXLast), FYLast(aYLast), FPapa(Papa) {
     CopyPropertiesFromLayer(Papa->GetSignalScreen(), Papa->LayerRank(), Papa->XY());
 }
@@ -33,12 +40,12 @@ void TInk::CopyPropertiesFromLayer(TSignalScreen* aSignalScreen, int aLayerRank,
     FXY = aXY;
 }
 
-void TInk::Refresh(int index, int x, int y) { FPapa->RefreshPixel(index, x, y); }
+void TInk::Refresh(int index, int x, int y) { FPapa->RefreshOwnPixel(index, x, y); }
 
 void TInk::PixelFades(int x, int y, int IndexOfImage) { Refresh(IndexOfImage, x, y); }
 
 // ---------------------------------------------------------------------------------------------------
-TArtfulInk::TArtfulInk(TScreenLayer* Papa, int aXLast, int aYLast, const std::string& kindName)
+TArtfulInk::TArtfulInk(TTotalSignalLayer* Papa, int aXLast, int aYLast, const std::string& kindName)
     : TInk(Papa, aXLast, aYLast, kindName) {
     ZS_ASSERT(aYLast < 2048, "Vot ono BAND");
     FInk_X_Fact = aYLast + 1;
@@ -59,36 +66,44 @@ TArtfulInk::TArtfulInk(TScreenLayer* Papa, int aXLast, int aYLast, const std::st
 
 template <class F>
 int TArtfulInk::ForEachLit(F&& f, int from, size_t budget) {
-    // The lit pixels are listed first (column and row side by side) and their words asked for a few
-    // pixels ahead: they lie scattered over the layer and would otherwise be waited for one at a time.
+    // The lit bands (8 rows of a column, whose words lie side by side) are listed first and the words of
+    // a band asked for a few bands ahead: they lie scattered over the layer and would otherwise be
+    // waited for one band at a time.
     FLitScratch.clear();
+    size_t pixels = 0;
     int sq = std::max(from, 0);
-    for (; sq < SizeKv && FLitScratch.size() < budget; ++sq) {
+    for (; sq < SizeKv && pixels < budget; ++sq) {
         const unsigned sb = FMSquaresOfImage[static_cast<size_t>(sq)];
         if (!sb) continue;
         const int x0 = sq / FX_Factor_Kv * 8, gy = sq % FX_Factor_Kv;
         for (unsigned bits = sb; bits; bits &= bits - 1) {
             const int x = x0 + std::countr_zero(bits);
-            for (unsigned rows = FMBandsOfImage[static_cast<size_t>(x * FX_Factor_Kv + gy)]; rows; rows &= rows - 1)
-                FLitScratch.push_back(x << 16 | (gy * 8 + std::countr_zero(rows)));
+            const unsigned rows = FMBandsOfImage[static_cast<size_t>(x * FX_Factor_Kv + gy)];
+            if (!rows) continue;
+            FLitScratch.push_back(x << 16 | gy << 8 | static_cast<int32_t>(rows));
+            pixels += kBitsOf[rows];
         }
     }
     constexpr size_t kAhead = 16;
     const size_t n = FLitScratch.size();
     const int32_t* lit = FLitScratch.data();
-    // What recomposing the pixel reads: the pixel's words (the ink's beside the layer's) and the
-    // screen's pixel.
-    const TSignalScreen* screen = FPapa->Registered() ? FPapa->GetSignalScreen() : nullptr;
-    auto prefetch = [&](int32_t xy) {
-        const int x = xy >> 16, y = xy & 0xFFFF;
-        __builtin_prefetch(&Art(static_cast<size_t>(x * FInk_X_Fact + y)), 1);
-        if (screen) screen->PrefetchPixel(x, y);
-    };
-    for (size_t j = 0; j < std::min(n, kAhead); ++j) prefetch(lit[j]);
+    auto first = [&](int32_t band) { return (band >> 16) * FInk_X_Fact + (band >> 8 & 0xFF) * 8; };
+    for (size_t j = 0; j < std::min(n, kAhead); ++j) __builtin_prefetch(&Art(static_cast<size_t>(first(lit[j]))), 1);
     for (size_t j = 0; j < n; ++j) {
-        if (j + kAhead < n) prefetch(lit[j + kAhead]);
-        const int x = lit[j] >> 16, y = lit[j] & 0xFFFF;
-        if (f(x, y, x * FInk_X_Fact + y)) ClrPointFromPoloska(x, y);
+        if (j + kAhead < n) __builtin_prefetch(&Art(static_cast<size_t>(first(lit[j + kAhead]))), 1);
+        const int x = lit[j] >> 16, gy = lit[j] >> 8 & 0xFF, idx0 = first(lit[j]);
+        unsigned rows = static_cast<unsigned>(lit[j]) & 0xFFu, kept = rows;
+        for (; rows; rows &= rows - 1) {
+            const int r = std::countr_zero(rows);
+            if (f(x, gy * 8 + r, idx0 + r)) kept &= ~(1u << r);
+        }
+        if (kept == (static_cast<unsigned>(lit[j]) & 0xFFu)) continue;
+        // Out of the lit index, as ClrPointFromPoloska takes them out.
+        FMBandsOfImage[static_cast<size_t>(x * FX_Factor_Kv + gy)] = static_cast<uint8_t>(kept);
+        if (!kept) {
+            uint8_t& square = FMSquaresOfImage[static_cast<size_t>(x / 8 * FX_Factor_Kv + gy)];
+            square = static_cast<uint8_t>(square & ~(1u << (x % 8)));
+        }
     }
     return sq;
 }
@@ -162,7 +177,7 @@ void TArtfulInk::CopyArtfulTracesToDublBMP(std::vector<uint8_t>& aBMP, int bmpWi
 }
 
 // ---------------------------------------------------------------------------------------------------
-TPersistInk::TPersistInk(TScreenLayer* Papa, int aXLast, int aYLast)
+TPersistInk::TPersistInk(TTotalSignalLayer* Papa, int aXLast, int aYLast)
     : TArtfulInk(Papa, aXLast, aYLast, "Persist Ink of "), FClock(&Papa->Env().Clock) {}
 
 void TPersistInk::SetPersistanceTime(double Time) {
@@ -205,8 +220,12 @@ int TPersistInk::Age(bool ClearAll, bool fade, int from, size_t budget) {
     // Every pixel lit now was stamped at or before the previous tick, so a pause longer than the
     // persistence time leaves every one of them overdue, however the 28-bit stamps compare.
     const bool allOverdue = clock.Now() - clock.PreviousTick() > persist;
+    // The oldest age at which a pixel of each step is left as it is: it neither steps nor needs its
+    // stamp kept in range (most lit pixels, on most ticks).
+    std::array<uint32_t, 16> untouched{};
+    for (uint32_t k = 0; k < 16; ++k) untouched[k] = fade ? std::min(s * (k + 1), persist) : persist;
     return ForEachLit(
-        [&](int x, int y, int idx) {
+        [this, ClearAll, fade, now, persist, s, allOverdue, untouched](int x, int y, int idx) {
             uint32_t& w = Art(static_cast<size_t>(idx));
             if (ClearAll) {
                 w = 0;
@@ -215,6 +234,7 @@ int TPersistInk::Age(bool ClearAll, bool fade, int from, size_t budget) {
             }
             uint32_t t = w & kStampMask;
             const uint32_t k = w >> 28;
+            if (!allOverdue && ((now - t) & kStampMask) <= untouched[k]) return false;
             uint32_t age = allOverdue ? UINT32_MAX : (now - t) & kStampMask;
             if (age > persist) {
                 // Older than the whole persistence: keep it just overdue, so that its 28-bit stamp never
@@ -237,7 +257,7 @@ int TPersistInk::Age(bool ClearAll, bool fade, int from, size_t budget) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-TGradientInk::TGradientInk(TScreenLayer* Papa, int aXLast, int aYLast)
+TGradientInk::TGradientInk(TTotalSignalLayer* Papa, int aXLast, int aYLast)
     : TArtfulInk(Papa, aXLast, aYLast, "Gradient Ink of "),
       FRepetitionAbscissArray(kColumns, 0u),
       FFilledAbscissas(kColumns, 0) {

@@ -17,13 +17,13 @@
 
 namespace zs {
 
-class TScreenLayer;
 class TSignalScreen;
+class TTotalSignalLayer;
 struct TDisplayEnv;
 
 class TInk {
 public:
-    TInk(TScreenLayer* Papa, int aXLast, int aYLast, const std::string& kindName = "Simple Ink of ");
+    TInk(TTotalSignalLayer* Papa, int aXLast, int aYLast, const std::string& kindName = "Simple Ink of ");
     virtual ~TInk() = default;
     TInk(const TInk&) = delete;
     TInk& operator=(const TInk&) = delete;
@@ -45,12 +45,12 @@ protected:
     bool FXY = false;
     int FXLast;
     int FYLast;
-    TScreenLayer* FPapa;
+    TTotalSignalLayer* FPapa;
 };
 
 class TArtfulInk : public TInk {
 public:
-    TArtfulInk(TScreenLayer* Papa, int aXLast, int aYLast, const std::string& kindName);
+    TArtfulInk(TTotalSignalLayer* Papa, int aXLast, int aYLast, const std::string& kindName);
 
     // A word that belongs to the visible trace (copied into a drag ghost).
     virtual bool IsTraceWord(uint32_t w) const = 0;
@@ -109,8 +109,8 @@ protected:
     size_t FPixels;
     std::vector<uint8_t> FMSquaresOfImage;
     std::vector<uint8_t> FMBandsOfImage;
-    // The lit pixels of one walk, column << 16 | row (kept, so that a walk allocates nothing once the
-    // trace has grown).
+    // The lit bands of one walk, column << 16 | row group << 8 | the band's bits (kept, so that a walk
+    // allocates nothing once the trace has grown).
     std::vector<int32_t> FLitScratch;
     int FInk_X_Fact;
     int NKvadratov_X;
@@ -122,14 +122,14 @@ protected:
 
 class TPersistInk : public TArtfulInk {
 public:
-    TPersistInk(TScreenLayer* Papa, int aXLast, int aYLast);
+    TPersistInk(TTotalSignalLayer* Papa, int aXLast, int aYLast);
 
     TInkKind Kind() const override { return tikPersist; }
     void PixelFades(int x, int y, int IndexOfImage) override;
     // What PixelFades does to the ink's word: the pixel starts to fade now.
-    void Stamp(int IndexOfImage) {
-        Art(static_cast<size_t>(IndexOfImage)) = static_cast<uint32_t>(FClock->Now()) & kStampMask;
-    }
+    void Stamp(int IndexOfImage) { SetStamp(IndexOfImage, StampOfNow()); }
+    uint32_t StampOfNow() const { return static_cast<uint32_t>(FClock->Now()) & kStampMask; }
+    void SetStamp(int IndexOfImage, uint32_t stamp) { Art(static_cast<size_t>(IndexOfImage)) = stamp; }
     bool IsTraceWord(uint32_t w) const override { return w != 0 && w < 0x20000000u; }
     uint32_t GetArtfulIncColorOfPoint(int IndexOfImage) const override {
         const uint32_t w = Art(static_cast<size_t>(IndexOfImage));
@@ -167,7 +167,7 @@ class TGradientInk : public TArtfulInk {
 public:
     static constexpr int kColumns = 4112;
 
-    TGradientInk(TScreenLayer* Papa, int aXLast, int aYLast);
+    TGradientInk(TTotalSignalLayer* Papa, int aXLast, int aYLast);
 
     TInkKind Kind() const override { return tikGradient; }
     void PixelFades(int x, int y, int IndexOfImage) override;

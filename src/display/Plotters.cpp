@@ -39,30 +39,6 @@ bool TScrAbsciss::AddColumnPoint(int i, int y) {
     return false;
 }
 
-void TScrAbsciss::ChangeColumnPointRow(int i, int y) {
-    FAbscissChanged = true;
-    if (FNumberPoint == 1) {
-        F_Y_MinInd = F_Y_MaxInd = y;
-        FLeftPointChanged = FRightPointChanged = true;
-    } else if (FNumberPoint == 2) {
-        if (i == FMinInd) {
-            F_Y_MinInd = y;
-            FLeftPointChanged = true;
-        } else {
-            F_Y_MaxInd = y;
-            FRightPointChanged = true;
-        }
-    } else if (i <= FMinInd) {
-        F_Y_MinInd = y;
-        FLeftPointChanged = true;
-    } else if (i < FMaxInd) {
-        FInternPntsChanged = true;
-    } else {
-        F_Y_MaxInd = y;
-        FRightPointChanged = true;
-    }
-}
-
 void TScrAbsciss::ClearColumn() {
     FNumberPoint = 0;
     FMinInd = FMaxInd = 0;
@@ -99,6 +75,18 @@ void TVectoredPlotter::StartNewPartOfSignal() {
 void TVectoredPlotter::RasterizeLine(int x0, int y0, int x1, int y1, int32_t* first, int32_t* last) {
     const int adx = std::abs(x1 - x0), ady = std::abs(y1 - y0);
     if (x0 < 0 || x1 < 0 || x0 >= kColumns || x1 >= kColumns) throw std::out_of_range("Line column outside 0..4000");
+    if (adx == 1 && ady > 1) {
+        // Two neighbouring columns (most joins): the column of the upper end takes the first half of the
+        // rows, rounded up, as the steps below give them.
+        const bool upperFirst = y0 <= y1;
+        const int xa = upperFirst ? x0 : x1, xb = upperFirst ? x1 : x0, ya = std::min(y0, y1);
+        const int half = (ady + 1) / 2;
+        first[xa] = ya;
+        last[xa] = ya + half - 1;
+        first[xb] = ya + half;
+        last[xb] = ya + ady;
+        return;
+    }
     if (ady > adx) {
         int xa = x0, ya = y0, xb = x1, yb = y1;
         if (y1 < y0) {
@@ -250,24 +238,44 @@ bool TVectoredPlotter::ColumnSpan(int c, int& top, int& bottom) {
     return true;
 }
 
-void TVectoredPlotter::ErasePixel(int x, int y, bool fade) {
-    const int idx = x * FX_Factor_PP + y;
-    uint32_t& w = Live(static_cast<size_t>(idx));
-    w &= ~signal_pixel::kVector;
-    if (w) return;  // a live point shows there
-    if (fade)
-        FPapa->Ink()->PixelFades(x, y, idx);
-    else
-        FPapa->RefreshPixel(idx, x, y);
+void TVectoredPlotter::EraseRows(int x, int from, int to, bool fade) {
+    // Rows where a live point stays keep showing it; the others fade (or are only redrawn).
+    const int base = x * FX_Factor_PP;
+    if (fade && FInkIsPersist) {
+        auto* ink = static_cast<TPersistInk*>(FPapa->Ink());
+        const uint32_t stamp = ink->StampOfNow();
+        for (int y = from; y <= to; ++y) {
+            uint32_t& w = Live(static_cast<size_t>(base + y));
+            w &= ~signal_pixel::kVector;
+            if (w) continue;
+            // What TPersistInk::PixelFades does, with the stamp taken once.
+            ink->SetStamp(base + y, stamp);
+            FPapa->RefreshOwnPixel(base + y, x, y);
+            ink->AddPointToPoloska(x, y);
+        }
+        return;
+    }
+    for (int y = from; y <= to; ++y) {
+        uint32_t& w = Live(static_cast<size_t>(base + y));
+        w &= ~signal_pixel::kVector;
+        if (w) continue;
+        if (fade)
+            FPapa->Ink()->PixelFades(x, y, base + y);
+        else
+            FPapa->RefreshOwnPixel(base + y, x, y);
+    }
 }
 
-void TVectoredPlotter::DrawPixel(int x, int y) {
-    const int idx = x * FX_Factor_PP + y;
-    uint32_t& w = Live(static_cast<size_t>(idx));
-    const bool live = signal_pixel::IsLive(w);
-    w |= signal_pixel::kVector;
-    if (FInkIsPersist) static_cast<TArtfulInk*>(FPapa->Ink())->ClrPointFromPoloska(x, y);
-    if (!live) FPapa->RefreshPixel(idx, x, y);
+void TVectoredPlotter::DrawRows(int x, int from, int to) {
+    const int base = x * FX_Factor_PP;
+    auto* ink = FInkIsPersist ? static_cast<TArtfulInk*>(FPapa->Ink()) : nullptr;
+    for (int y = from; y <= to; ++y) {
+        uint32_t& w = Live(static_cast<size_t>(base + y));
+        const bool live = signal_pixel::IsLive(w);
+        w |= signal_pixel::kVector;
+        if (ink) ink->ClrPointFromPoloska(x, y);
+        if (!live) FPapa->RefreshOwnPixel(base + y, x, y);
+    }
 }
 
 void TVectoredPlotter::SetColumnSpan(int c, int top, int bottom) {
@@ -282,18 +290,18 @@ void TVectoredPlotter::SetColumnSpan(int c, int top, int bottom) {
     // Only the rows between the old and the new limits change.
     if (oldB > 0) {
         if (bottom == 0 || bottom < oldT || top > oldB) {
-            for (int y = oldT; y <= oldB; ++y) ErasePixel(c, y, true);
+            EraseRows(c, oldT, oldB, true);
         } else {
-            for (int y = oldT; y < top; ++y) ErasePixel(c, y, true);
-            for (int y = bottom + 1; y <= oldB; ++y) ErasePixel(c, y, true);
+            EraseRows(c, oldT, top - 1, true);
+            EraseRows(c, bottom + 1, oldB, true);
         }
     }
     if (bottom > 0) {
         if (oldB == 0 || bottom < oldT || top > oldB) {
-            for (int y = top; y <= bottom; ++y) DrawPixel(c, y);
+            DrawRows(c, top, bottom);
         } else {
-            for (int y = top; y < oldT; ++y) DrawPixel(c, y);
-            for (int y = oldB + 1; y <= bottom; ++y) DrawPixel(c, y);
+            DrawRows(c, top, oldT - 1);
+            DrawRows(c, oldB + 1, bottom);
         }
     }
     oldB = bottom;
@@ -364,19 +372,7 @@ void TVectoredPlotter::JoinAndPaint(int left, int right) {
     }
 }
 
-void TVectoredPlotter::RepaintPointOfSignal(int PointIndex, int OldX, int OldY, int NewX, int NewY, bool PointVisible) {
-    if (FCurrentAbscissInAcq >= FXLast) return;
-    if ((OldX != NewX || OldY != NewY) && !(OldY == 0 && NewY == 0)) {
-        const bool oldIn = OldY > 0 && OldX > 0 && OldX < FXLast;
-        const bool newIn = PointVisible && NewY > 0 && NewX > 0 && NewX < FXLast;
-        if (oldIn && newIn && OldX == NewX) {
-            Col(NewX).ChangeColumnPointRow(PointIndex, NewY);
-        } else {
-            if (oldIn) RemoveFromColumn(OldX, PointIndex);
-            if (newIn) AddToColumn(NewX, PointIndex, NewY);
-        }
-    }
-    if (NewX <= FCurrentAbscissInAcq) return;
+void TVectoredPlotter::ColumnReached(int NewX, bool PointVisible) {
     if (FRandomSbor) {
         const int cur = FCurrentAbscissInAcq;
         if (cur > 0) {
@@ -415,8 +411,7 @@ void TVectoredPlotter::FinishPartOfSignal(bool Extreme) {
 void TVectoredPlotter::EmptyAll(bool fade) {
     for (int c = 1; c < FXLast; ++c) {
         const int b = FM_MaxY_BotOrZero[static_cast<size_t>(c)];
-        if (b > 0)
-            for (int y = FM_MinY_TopNonZero[static_cast<size_t>(c)]; y <= b; ++y) ErasePixel(c, y, fade);
+        if (b > 0) EraseRows(c, FM_MinY_TopNonZero[static_cast<size_t>(c)], b, fade);
         FM_MaxY_BotOrZero[static_cast<size_t>(c)] = 0;
         FM_MinY_TopNonZero[static_cast<size_t>(c)] = 0x01010101;
         Col(c).ClearColumn();

@@ -49,6 +49,30 @@ struct TScrAbsciss {
     void ClearColumn();
 };
 
+inline void TScrAbsciss::ChangeColumnPointRow(int i, int y) {
+    FAbscissChanged = true;
+    if (FNumberPoint == 1) {
+        F_Y_MinInd = F_Y_MaxInd = y;
+        FLeftPointChanged = FRightPointChanged = true;
+    } else if (FNumberPoint == 2) {
+        if (i == FMinInd) {
+            F_Y_MinInd = y;
+            FLeftPointChanged = true;
+        } else {
+            F_Y_MaxInd = y;
+            FRightPointChanged = true;
+        }
+    } else if (i <= FMinInd) {
+        F_Y_MinInd = y;
+        FLeftPointChanged = true;
+    } else if (i < FMaxInd) {
+        FInternPntsChanged = true;
+    } else {
+        F_Y_MaxInd = y;
+        FRightPointChanged = true;
+    }
+}
+
 class TVectoredPlotter : public TPlotter {
 public:
     static constexpr int kColumns = 4001;
@@ -59,7 +83,14 @@ public:
     void SetPersistance(bool Pers) { FInkIsPersist = Pers; }
     void SetRandom(bool aRand) { FRandomSbor = aRand; }
     void StartNewPartOfSignal();
-    void RepaintPointOfSignal(int PointIndex, int OldX, int OldY, int NewX, int NewY, bool PointVisible);
+    // A point of the acquisition moved (inline: every point of a vector trace comes here): its column
+    // records follow it, and once the points reach a new column, the columns behind them are drawn.
+    void RepaintPointOfSignal(int PointIndex, int OldX, int OldY, int NewX, int NewY, bool PointVisible) {
+        if (FCurrentAbscissInAcq >= FXLast) return;
+        if ((OldX != NewX || OldY != NewY) && !(OldY == 0 && NewY == 0))
+            MovePointInColumns(PointIndex, OldX, OldY, NewX, NewY, PointVisible);
+        if (NewX > FCurrentAbscissInAcq) ColumnReached(NewX, PointVisible);
+    }
     void FinishPartOfSignal(bool Extreme);
     bool isVectorPoint(int Index) const { return (Live(static_cast<size_t>(Index)) & signal_pixel::kVector) != 0; }
     void ClearVectors() { EmptyAll(false); }
@@ -80,6 +111,17 @@ public:
     static void RasterizeLine(int x0, int y0, int x1, int y1, int32_t* first, int32_t* last);
 
 private:
+    void MovePointInColumns(int PointIndex, int OldX, int OldY, int NewX, int NewY, bool PointVisible) {
+        const bool oldIn = OldY > 0 && OldX > 0 && OldX < FXLast;
+        const bool newIn = PointVisible && NewY > 0 && NewX > 0 && NewX < FXLast;
+        if (oldIn && newIn && OldX == NewX) {
+            Col(NewX).ChangeColumnPointRow(PointIndex, NewY);
+        } else {
+            if (oldIn) RemoveFromColumn(OldX, PointIndex);
+            if (newIn) AddToColumn(NewX, PointIndex, NewY);
+        }
+    }
+    void ColumnReached(int NewX, bool PointVisible);
     TScrAbsciss& Col(int c) { return FM_ScrAbsciss[static_cast<size_t>(c)]; }
     // The layer's live word of a pixel, which also says whether a vector passes.
     uint32_t& Live(size_t index) { return FExistPoints[index * signal_pixel::kWords]; }
@@ -99,8 +141,10 @@ private:
     void RedrawColumn(int c);
     void SetColumnSpan(int c, int top, int bottom);
     void EraseColumns(int from, int to);
-    void ErasePixel(int x, int y, bool fade);
-    void DrawPixel(int x, int y);
+    // Rows from .. to (none when from > to) of column x lose (fade: and start to fade) or take the
+    // vector mark.
+    void EraseRows(int x, int from, int to, bool fade);
+    void DrawRows(int x, int from, int to);
     void EmptyAll(bool fade);
     void SetJoin(int32_t& join, int value, TScrAbsciss& column) {
         if (join == value) return;

@@ -40,7 +40,7 @@ void TSLBMP::FillRect(const TScreenRect& r, uint32_t colour) {
     const uint32_t p = ColorToPixel(colour & 0x00FFFFFFu);
     for (int y = t; y < b; ++y) {
         uint32_t* row = FBitmapScanLines[static_cast<size_t>(y)];
-        for (int x = l; x < rr; ++x) row[x] = (row[x] & 0xFF000000u) | p;
+        if (l < rr) std::fill(row + l, row + rr, p);
     }
 }
 

@@ -27,7 +27,7 @@ public:
     int Height() const { return FHeight; }
 
     // One pixel as $00BBGGRR; outside the bitmap (or a negative colour) is a range error and nothing is
-    // drawn. The write keeps the fourth byte.
+    // drawn. The fourth byte of every pixel stays 0, so a write needs no read of the pixel.
     uint32_t GetSLPixels(int X, int Y) const {
         Check(X, Y);
         return PixelToColor(FBitmapScanLines[static_cast<size_t>(Y)][X]);
@@ -35,8 +35,11 @@ public:
     void SetSLPixels(int X, int Y, uint32_t Value) {
         Check(X, Y);
         if (Value & 0x80000000u) BadColor(Value);
-        uint32_t& p = FBitmapScanLines[static_cast<size_t>(Y)][X];
-        p = (p & 0xFF000000u) | ColorToPixel(Value);
+        SetPixelInside(X, Y, Value);
+    }
+    // The same for a pixel known to lie inside and a colour of at most $FFFFFF.
+    void SetPixelInside(int X, int Y, uint32_t Value) {
+        FPixels[static_cast<size_t>(Y) * static_cast<size_t>(FWidth) + static_cast<size_t>(X)] = ColorToPixel(Value);
     }
     // Fills the part of r inside the bitmap with a $00BBGGRR colour.
     void FillRect(const TScreenRect& r, uint32_t colour);

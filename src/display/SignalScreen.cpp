@@ -198,37 +198,65 @@ uint32_t TSignalScreen::ComposePixel(int ImageIndex, int x, int y) const {
     return blend.Over(FColor);
 }
 
+uint32_t TSignalScreen::SlotWord(int slot, int ImageIndex, int x, int y) const {
+    const TScreenLayer* l = FOrder[static_cast<size_t>(slot)];
+    switch (FSlotKind[static_cast<size_t>(slot)]) {
+        case skSignal: return static_cast<const TTotalSignalLayer*>(l)->ColourAt(ImageIndex, x, y);
+        case skGratic: return static_cast<const TGraticLayer*>(l)->ColourAt(ImageIndex, x, y);
+        default: return l->GetColorOfPoint(ImageIndex, x, y);
+    }
+}
+
 uint32_t TSignalScreen::ComposeMasked(int ImageIndex, int x, int y, uint64_t layerBits) const {
+    if (!layerBits) return BlendOfWords(0, 0, 0);
+    return ComposeBehind(SlotWord(std::countr_zero(layerBits), ImageIndex, x, y), layerBits & (layerBits - 1),
+                         ImageIndex, x, y);
+}
+
+uint32_t TSignalScreen::BlendBehind(uint32_t w, uint64_t layerBits, int ImageIndex, int x, int y) const {
+    const uint32_t a = w >> 24;
+    // What w leaves to the layers behind, Div255(255 * (255 - a)), is 255 - a: below 3 they are hidden.
+    if (a > 252) return BlendOfWords(w, 0, 1);
+    if (w == 0 || (layerBits & (layerBits - 1)) != 0) return ComposeFrom(w, ImageIndex, x, y, layerBits);
+    // One layer or none behind (a trace over the graticule): ComposeFrom's steps for it.
+    const uint32_t b = layerBits ? SlotWord(std::countr_zero(layerBits), ImageIndex, x, y) : 0;
+    if (b == 0) return BlendOfWords(w, 0, 1);
+    if (a == 0 && b >> 24 == 255) return b & 0x00FFFFFFu;
+    return BlendOfWords(w, b, 2);
+}
+
+uint32_t TSignalScreen::ComposeFrom(uint32_t w0, int ImageIndex, int x, int y, uint64_t layerBits) const {
     // Most pixels show one or two layers (a trace over the graticule): their blend is looked up by the
-    // words, and the blend of a pair of words is worked out once.
-    uint32_t words[2] = {0, 0};
-    int n = 0;
-    uint32_t T = 255;
+    // words, and the blend of a pair of words is worked out once. What the words so far leave of 255 to
+    // the layers behind them is T.
+    int n = w0 ? 1 : 0;
+    uint32_t T = 255 - (w0 >> 24), w1 = 0;
     for (; layerBits; layerBits &= layerBits - 1) {
-        const int s = std::countr_zero(layerBits);
-        const TScreenLayer* l = FOrder[static_cast<size_t>(s)];
-        uint32_t w;
-        switch (FSlotKind[static_cast<size_t>(s)]) {
-            case skSignal: w = static_cast<const TTotalSignalLayer*>(l)->ColourAt(ImageIndex, x, y); break;
-            case skGratic: w = static_cast<const TGraticLayer*>(l)->ColourAt(ImageIndex, x, y); break;
-            default: w = l->GetColorOfPoint(ImageIndex, x, y); break;
-        }
+        const uint32_t w = SlotWord(std::countr_zero(layerBits), ImageIndex, x, y);
         if (w == 0) continue;
         // An opaque word in front of everything is the pixel itself.
         if (T == 255 && w >> 24 == 255) return w & 0x00FFFFFFu;
-        if (n == 2) return ComposeOnFrom(words, n, w, layerBits & (layerBits - 1), ImageIndex, x, y);
-        words[n++] = w;
+        if (n == 2) {
+            const uint32_t words[2] = {w0, w1};
+            return ComposeOnFrom(words, n, w, layerBits & (layerBits - 1), ImageIndex, x, y);
+        }
+        (n == 0 ? w0 : w1) = w;
+        ++n;
         T = Div255(T * (255 - (w >> 24)));
         if (T < 3) break;
     }
+    return BlendOfWords(w0, w1, n);
+}
+
+uint32_t TSignalScreen::BlendOfWords(uint32_t w0, uint32_t w1, int n) const {
     if (n == 0) return TBlend{}.Over(FColor);
     if (FBlendColour != FColor) {
         FBlends.fill(TBlendMemo{});
         FBlendColour = FColor;
     }
-    const uint32_t w1 = n > 1 ? words[1] : 0;
-    TBlendMemo& m = FBlends[((words[0] * 0x9E3779B1u) ^ (w1 * 0x85EBCA77u)) >> 24];
-    if (m.Front == words[0] && m.Back == w1 && m.Count == n) return m.Result;
+    TBlendMemo& m = FBlends[((w0 * 0x9E3779B1u) ^ (w1 * 0x85EBCA77u)) >> 24];
+    if (m.Front == w0 && m.Back == w1 && m.Count == n) return m.Result;
+    const uint32_t words[2] = {w0, w1};
     TBlend blend;
     uint32_t r = 0;
     bool hidden = false;
@@ -238,7 +266,7 @@ uint32_t TSignalScreen::ComposeMasked(int ImageIndex, int x, int y, uint64_t lay
             r = blend.Hidden();
         }
     if (!hidden) r = blend.Over(FColor);
-    m = {words[0], w1, r, n};
+    m = {w0, w1, r, n};
     return r;
 }
 
@@ -335,12 +363,18 @@ bool TSignalScreen::ComposeSome(size_t budget) {
     // lie scattered over the layers' arrays and the bitmap and would otherwise be waited for one by one.
     FPending.clear();
     size_t b = FDirtyFrom;
-    for (; b <= to && FPending.size() < budget; ++b) {
+    // The block's column and row of blocks, followed down each column without a division.
+    const size_t perColumn = static_cast<size_t>(FBlocksPerColumn);
+    size_t bx = b / perColumn, by = b % perColumn;
+    for (; b <= to && FPending.size() < budget; ++b, ++by) {
+        if (by == perColumn) {
+            by = 0;
+            ++bx;
+        }
         uint64_t dirty = FBlocks[b].Dirty;
         if (!dirty) continue;
         FBlocks[b].Dirty = 0;
-        const int X0 = static_cast<int>(b / static_cast<size_t>(FBlocksPerColumn)) * 8;
-        const int Y0 = static_cast<int>(b % static_cast<size_t>(FBlocksPerColumn)) * 8;
+        const int X0 = static_cast<int>(bx) * 8, Y0 = static_cast<int>(by) * 8;
         for (; dirty; dirty &= dirty - 1) {
             const int bit = std::countr_zero(dirty);
             const int X = X0 + (bit >> 3), y = Y0 + (bit & 7);
@@ -354,25 +388,25 @@ bool TSignalScreen::ComposeSome(size_t budget) {
     } else {
         FDirtyFrom = b;
     }
-    uint32_t* bits = FBMP.Bits();
-    auto prefetch = [&](uint32_t Xy) {
-        const int X = static_cast<int>(Xy >> 16), y = static_cast<int>(Xy & 0xFFFF), x = X - FMargin;
-        __builtin_prefetch(bits + static_cast<size_t>(y) * static_cast<size_t>(W) + static_cast<size_t>(X), 1);
-        for (uint64_t m = FBlocks[Block(X, y)].Layers & FSlotsInUse; m; m &= m - 1) {
-            const int s = std::countr_zero(m);
-            if (FSlotKind[static_cast<size_t>(s)] == skSignal)
-                static_cast<const TTotalSignalLayer*>(FOrder[static_cast<size_t>(s)])->PrefetchColourAt(x * H + y, x);
-        }
-    };
-    constexpr size_t kAhead = 32;
+    constexpr size_t kAhead = 16;
     const size_t n = FPending.size();
-    for (size_t j = 0; j < std::min(n, kAhead); ++j) prefetch(FPending[j]);
+    for (size_t j = 0; j < std::min(n, kAhead); ++j) PrefetchComposition(FPending[j]);
     for (size_t j = 0; j < n; ++j) {
-        if (j + kAhead < n) prefetch(FPending[j + kAhead]);
+        if (j + kAhead < n) PrefetchComposition(FPending[j + kAhead]);
         const int X = static_cast<int>(FPending[j] >> 16), y = static_cast<int>(FPending[j] & 0xFFFF), x = X - FMargin;
-        FBMP.SetSLPixels(X, y, ComposeMasked(x * H + y, x, y, FBlocks[Block(X, y)].Layers & FSlotsInUse));
+        FBMP.SetPixelInside(X, y, ComposeMasked(x * H + y, x, y, FBlocks[Block(X, y)].Layers & FSlotsInUse));
     }
     return FDirtyFrom > FDirtyTo;
+}
+
+inline void TSignalScreen::PrefetchComposition(uint32_t Xy) const {
+    const int X = static_cast<int>(Xy >> 16), y = static_cast<int>(Xy & 0xFFFF), x = X - FMargin, H = Height();
+    __builtin_prefetch(FBMP.Bits() + static_cast<size_t>(y) * static_cast<size_t>(Width()) + static_cast<size_t>(X), 1);
+    for (uint64_t m = FBlocks[Block(X, y)].Layers & FSlotsInUse; m; m &= m - 1) {
+        const int s = std::countr_zero(m);
+        if (FSlotKind[static_cast<size_t>(s)] == skSignal)
+            static_cast<const TTotalSignalLayer*>(FOrder[static_cast<size_t>(s)])->PrefetchColourAt(x * H + y, x);
+    }
 }
 
 void TSignalScreen::ForgetLayerToFinish(const TTotalSignalLayer* layer) {

@@ -47,16 +47,37 @@ public:
     void LayerPixelChanged(int rank, int ImageIndex, int x, int y) {
         PixelChanged(ImageIndex, x, y, uint64_t{1} << FSlotOfRank[static_cast<size_t>(rank)]);
     }
+    // The same where the layer gives its own colour word at the pixel, word() (asked only when the pixel
+    // is composed at once): where no layer in front of it shows anything, the blend starts from that
+    // word instead of asking the layer again, and an opaque word is the pixel.
+    template <class Word>
+    void LayerPixelChangedTo(int rank, int ImageIndex, int x, int y, Word&& word) {
+        const uint64_t bit = uint64_t{1} << FSlotOfRank[static_cast<size_t>(rank)];
+        TBlock* block = MarkChanged(x, y, bit);
+        if (!block) return;
+        const uint64_t mask = block->Layers & FSlotsInUse;
+        PutComposed(x, y,
+                    mask & (bit - 1) ? ComposeMasked(ImageIndex, x, y, mask)
+                                     : ComposeBehind(word(), mask & ~(bit | (bit - 1)), ImageIndex, x, y));
+    }
     // The same for many pixels of one layer at once, each x << 16 | y in layer coordinates (x >= 0).
     void LayerPixelsChanged(int rank, const uint32_t* xy, size_t n);
+    // The same where the layer gives its own colour word at a pixel, word(x, y), as LayerPixelChangedTo.
+    template <class Word>
+    void LayerPixelsChangedTo(int rank, const uint32_t* xy, size_t n, Word&& word) {
+        if (!FComposeAtOnce && FBeginUpdateCount > 0) {
+            LayerPixelsChanged(rank, xy, n);
+            return;
+        }
+        const int H = Height();
+        for (size_t i = 0; i < n; ++i) {
+            const int x = static_cast<int>(xy[i] >> 16), y = static_cast<int>(xy[i] & 0xFFFF);
+            LayerPixelChangedTo(rank, x * H + y, x, y, [&word, x, y] { return word(x, y); });
+        }
+    }
     // The blend of every registered layer at a pixel over the background, as $00BBGGRR, asking each
     // layer from the front.
     uint32_t ComposePixel(int ImageIndex, int x, int y) const;
-    // Asks for what a change of a pixel in layer coordinates writes, ahead of the change.
-    void PrefetchPixel(int x, int y) const {
-        const int X = x + FMargin;
-        if (X >= 0 && X < Width() && y >= 0 && y < Height()) __builtin_prefetch(FBlocks.data() + Block(X, y), 1);
-    }
     void RecomposeAll();
     void SetDimensionAndScreenColor(int ALeft, int ATop, int AWidth, int AHeight) override;
     void FillScrWithDefaultColor() override;
@@ -155,6 +176,14 @@ private:
     // window painting at the display's pace after many acquisitions then composes each pixel once, not
     // once per acquisition, and a screen nobody looks at composes nothing.
     void PixelChanged(int ImageIndex, int x, int y, uint64_t layerBits) {
+        if (TBlock* block = MarkChanged(x, y, layerBits))
+            PutComposed(x, y, ComposeMasked(ImageIndex, x, y, block->Layers & FSlotsInUse));
+    }
+    // What a change of the pixel does besides composing it: the layers' bits, and while changes wait, the
+    // pixel's mark and the dirty rectangle. Gives the pixel's block when it is to be composed now (then
+    // PutComposed writes it).
+    struct TBlock;
+    [[gnu::always_inline]] TBlock* MarkChanged(int x, int y, uint64_t layerBits) {
         const int X = x + FMargin;
         if (static_cast<unsigned>(X) >= static_cast<unsigned>(Width()) ||
             static_cast<unsigned>(y) >= static_cast<unsigned>(Height()))
@@ -162,24 +191,41 @@ private:
         const size_t b = Block(X, y);
         TBlock& block = FBlocks[b];
         block.Layers |= layerBits;
-        if (FComposeAtOnce) {
-            PutPixel(X, y, ComposeMasked(ImageIndex, x, y, block.Layers & FSlotsInUse));
-            return;
-        }
+        if (FComposeAtOnce) return &block;
         block.Dirty |= uint64_t{1} << ((X & 7) << 3 | (y & 7));
         NoteDirtyBlock(b);
         PixelShown(X, y);
+        return nullptr;
+    }
+    // A pixel (layer coordinates, inside the screen) composed now: written, then shown.
+    void PutComposed(int x, int y, uint32_t colour) {
+        FBMP.SetPixelInside(x + FMargin, y, colour);
+        PixelShown(x + FMargin, y);
     }
     void NoteDirtyBlock(size_t b) {
         if (b < FDirtyFrom) FDirtyFrom = b;
         if (b > FDirtyTo) FDirtyTo = b;
     }
+    // Asks for what composing the waiting pixel X << 16 | Y reads and writes, ahead of it.
+    [[gnu::always_inline]] void PrefetchComposition(uint32_t Xy) const;
     // Forgets the pixels waiting to be composed.
     void DropPending();
     // Ends a bracket of the screen's own work, keeping it composing at once if it did before.
     void EndOwnUpdate(bool atOnce);
     // The blend of the layers of the bits, the only ones that may show something at the pixel.
     uint32_t ComposeMasked(int ImageIndex, int x, int y, uint64_t layerBits) const;
+    // The same with the front-most word w known and the bits of the layers behind it.
+    uint32_t ComposeBehind(uint32_t w, uint64_t layerBits, int ImageIndex, int x, int y) const {
+        // An opaque word in front of everything is the pixel itself.
+        return w >> 24 == 255 ? w & 0x00FFFFFFu : BlendBehind(w, layerBits, ImageIndex, x, y);
+    }
+    uint32_t BlendBehind(uint32_t w, uint64_t layerBits, int ImageIndex, int x, int y) const;
+    // The same once the word w0 has been found in front (0: none yet).
+    uint32_t ComposeFrom(uint32_t w0, int ImageIndex, int x, int y, uint64_t layerBits) const;
+    // The colour word of the layer at a place of the order.
+    [[gnu::always_inline]] inline uint32_t SlotWord(int slot, int ImageIndex, int x, int y) const;
+    // The blend of one or two words over the background, remembered by the words.
+    uint32_t BlendOfWords(uint32_t w0, uint32_t w1, int n) const;
     // The same once a third word shows: the words so far, the third and the layers behind it.
     uint32_t ComposeOnFrom(const uint32_t* words, int n, uint32_t w, uint64_t rest, int ImageIndex, int x, int y) const;
     void Hover(int X, int Y);

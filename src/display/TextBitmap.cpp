@@ -78,12 +78,18 @@ int TTextBitmap::DrawText(ITextRasterizer* text, const TTextFont& font, const st
     const int x = align == taLeft ? 0 : align == taRight ? w - e.Width : (w - e.Width) / 2;
     text->Render(font, s, x, (h - e.Height) / 2, w, h, FCoverage.data());
     const uint32_t fr = colour & 0xFFu, fg = (colour >> 8) & 0xFFu, fb = (colour >> 16) & 0xFFu;
+    // A fully covered pixel is the colour itself (the mix below gives exactly that).
+    const uint32_t solid = 0xFF000000u | (fr << 16) | (fg << 8) | fb;
     for (int yy = 0; yy < h; ++yy) {
         uint32_t* row = &FBits[static_cast<size_t>(r.Top + yy) * FW + r.Left];
         const uint8_t* cov = &FCoverage[static_cast<size_t>(yy) * w];
         for (int xx = 0; xx < w; ++xx) {
             const uint32_t a = cov[xx];
             if (!a) continue;
+            if (a == 255) {
+                row[xx] = solid;
+                continue;
+            }
             const uint32_t bg = row[xx];
             auto mix = [a](uint32_t f, uint32_t b) { return (f * a + b * (255 - a) + 127) / 255; };
             const uint32_t b = mix(fb, bg & 0xFFu), g = mix(fg, (bg >> 8) & 0xFFu), rr = mix(fr, (bg >> 16) & 0xFFu);

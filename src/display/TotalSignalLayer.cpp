@@ -57,7 +57,9 @@ TTotalSignalLayer::TTotalSignalLayer(TDisplayEnv* env, std::string aName, int Wi
                                      bool aXY)
     : TScreenLayer(env, std::move(aName), Width, Height, aLayerNumber, aXY, signal_pixel::kWords),
       FArrayOfPoints(kMaxLayerPoints, 0),
-      FAbscissOfLastSignalPoints(kMaxLayerPoints, 0) {
+      FAbscissOfLastSignalPoints(kMaxLayerPoints, 0),
+      FColHigh(FXLast - 1),
+      FRowHigh(FYLast - 1) {
     if (!aXY) {
         FEnPoint3x3 = env->Dot3x3Enabled && env->Dot3x3Enabled();
         FIsMouseSensitive = true;
@@ -219,15 +221,18 @@ inline void TTotalSignalLayer::PrefetchCell(int x, int y) const {
     if (static_cast<unsigned>(x) < static_cast<unsigned>(FXLast)) __builtin_prefetch(&Live(x * FX_Factor_PP + y), 1);
 }
 
-void TTotalSignalLayer::PrefetchPixel(int pointIndex) const {
+inline void TTotalSignalLayer::PrefetchPixel(int pointIndex) const {
     const size_t i = static_cast<size_t>(pointIndex);
     const int x = FAbscissOfLastSignalPoints[i], y = FArrayOfPoints[i];
     if (y <= 0 || y >= FYLast || x <= 0 || x >= FXLast) return;
-    __builtin_prefetch(&Live(x * FX_Factor_PP + y), 1);
-    if (FRegistered) FSignalScreen->PrefetchPixel(x, y);
+    // The point's next pixel is mostly a few rows from its last: the rows around it are asked for too.
+    const uint32_t* w = &Live(x * FX_Factor_PP + y);
+    __builtin_prefetch(w, 1);
+    if (y >= 8) __builtin_prefetch(w - 8 * signal_pixel::kWords, 1);
+    if (y + 8 <= FYLast) __builtin_prefetch(w + 8 * signal_pixel::kWords, 1);
 }
 
-void TTotalSignalLayer::PixelReleased(int idx, int x, int y) {
+inline void TTotalSignalLayer::PixelReleased(int idx, int x, int y) {
     if (Live(idx) & signal_pixel::kVector)
         Changed(idx, x, y);
     else if (FPersistMode)
@@ -280,7 +285,9 @@ void TTotalSignalLayer::FirstPointCame(int idx, int x, int y) {
 }
 
 void TTotalSignalLayer::FlushChanged() {
-    if (FChangedCount > 0 && FRegistered) FSignalScreen->LayerPixelsChanged(FLayerRank, FChanged.data(), FChangedCount);
+    if (FChangedCount > 0 && FRegistered)
+        FSignalScreen->LayerPixelsChangedTo(FLayerRank, FChanged.data(), FChangedCount,
+                                            [this](int x, int y) { return ColourAt(x * FX_Factor_PP + y, x, y); });
     FChangedCount = 0;
 }
 
@@ -434,11 +441,17 @@ void TTotalSignalLayer::FillAbscissDensityArray(int source) {
 }
 
 inline void TTotalSignalLayer::PointPixel(double value, double time, int& col, int& row) const {
-    // The column lies within -100 .. FXLast + 100 and the row within the plotting rows.
-    col = RoundNear(Time_to_LyrX(time));
+    // The column lies within -100 .. FXLast + 100 and the row within the plotting rows. Nearly every
+    // point lies inside the plotting area, where both are its rounded coordinates.
+    const double c = (time - FTimeLeft_Epsilon) * FPixelFreq;
+    col = c >= 1 && c <= FColHigh ? RoundNear(c) : RoundNear(Time_to_LyrX(time));
     row = 0;
-    if (!IsMissing(value)) {
-        const double r = std::clamp(Voltage_to_LyrY(value), 1.0, static_cast<double>(FYLast - 1));
+    if (std::fabs(value) < 1e38) {
+        // Not a gap nor far off the scale: the row Voltage_to_LyrY gives, kept within the plotting rows.
+        const double r = F_Y_MidSignal - (value - FVoltOfZeroPosition) * FK_Volt;
+        row = r >= 1 && r <= FRowHigh ? RoundNear(r) : r < 1 ? 1 : r > FRowHigh ? FYLast - 1 : NearestInt(r);
+    } else if (!IsMissing(value)) {
+        const double r = std::clamp(Voltage_to_LyrY(value), 1.0, FRowHigh);
         row = std::isnan(r) ? NearestInt(r) : RoundNear(r);
     }
 }
@@ -494,7 +507,8 @@ void TTotalSignalLayer::AddPoint(int pointIndex, double value, double time) {
     // that many steps on is asked for.
     const int stride = pointIndex - FLastPointIndex;
     FLastPointIndex = pointIndex;
-    if (stride > 0) {
+    // Neighbouring points mostly share their rows' words: every other one asks.
+    if (stride > 0 && (pointIndex & 1) == 0) {
         const int64_t ahead = pointIndex + int64_t{stride} * kPrefetchAhead;
         if (ahead <= FHighWater) PrefetchPixel(static_cast<int>(ahead));
     }

@@ -72,8 +72,15 @@ public:
         }
         return MarginColourAt(x, y);
     }
-    // Asks for the words ColourAt reads at a pixel, ahead of it.
-    void PrefetchColourAt(int ImageIndex, int x) const {
+    // RefreshPixel with the layer's colour at the pixel given to the screen, so that it need not ask.
+    [[gnu::always_inline]] void RefreshOwnPixel(int ImageIndex, int x, int y) {
+        if (FRegistered)
+            FSignalScreen->LayerPixelChangedTo(FLayerRank, ImageIndex, x, y,
+                                               [this, ImageIndex, x, y] { return ColourAt(ImageIndex, x, y); });
+    }
+    // Asks for the words ColourAt reads at a pixel, ahead of it. (Always inline: a call to a function
+    // that only prefetches is dropped as one without effect.)
+    [[gnu::always_inline]] void PrefetchColourAt(int ImageIndex, int x) const {
         if (x <= 0 || x >= FXLast) return;
         __builtin_prefetch(&Live(ImageIndex));
     }
@@ -164,15 +171,15 @@ private:
     // The labels in the margins (x < 0, x > XLast); 0 in the first and the last column.
     uint32_t MarginColourAt(int x, int y) const;
     // Moves one point's pixels; counts in the words; only pixels inside the border count.
-    void MovePoint(int oldX, int oldY, int newX, int newY, bool is3x3);
+    [[gnu::always_inline]] void MovePoint(int oldX, int oldY, int newX, int newY, bool is3x3);
     void MoveBigPoint(int oldX, int oldY, bool oldIn, int newX, int newY, bool newIn);
     // The words of a point's last pixel are asked for this many points before the point moves: by then
     // the previous acquisition has pushed them out of the cache, and the loads overlap with the moves.
     static constexpr int kPrefetchAhead = 24;
     int FLastPointIndex = 0;
-    void PrefetchPixel(int pointIndex) const;
+    [[gnu::always_inline]] void PrefetchPixel(int pointIndex) const;
     // Asks for the words of a pixel inside the border (nothing for one outside).
-    void PrefetchCell(int x, int y) const;
+    [[gnu::always_inline]] void PrefetchCell(int x, int y) const;
     // The pixel of a point (column, and row 0 for a gap).
     void PointPixel(double value, double time, int& col, int& row) const;
     // One point, its index checked and the ink made.
@@ -183,16 +190,16 @@ private:
     void MoveTo(int pointIndex, int col, int row);
     template <bool Any>
     void Run(int from, int to, const double* values, double spacing, double first);
-    void ReleasePixel(int x, int y);
-    void TakePixel(int x, int y);
+    [[gnu::always_inline]] void ReleasePixel(int x, int y);
+    [[gnu::always_inline]] void TakePixel(int x, int y);
     // The pixel's last live point has left it; its first has come.
     void LastPointLeft(int idx, int x, int y);
-    void FadeWithPersistence(int idx, int x, int y);
+    [[gnu::always_inline]] void FadeWithPersistence(int idx, int x, int y);
     // A pixel inside the border changed: told to the screen at once, or with the others of a stretch of
     // work that collects them (told together when it ends, or every kChangedBatch of them).
     void Changed(int idx, int x, int y) {
         if (!FCollecting) {
-            RefreshPixel(idx, x, y);
+            RefreshOwnPixel(idx, x, y);
             return;
         }
         FChanged[FChangedCount++] = static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y);
@@ -204,7 +211,7 @@ private:
     uint32_t& Live(int idx) { return FExistPoints[static_cast<size_t>(idx) * signal_pixel::kWords]; }
     const uint32_t& Live(int idx) const { return FExistPoints[static_cast<size_t>(idx) * signal_pixel::kWords]; }
     // What a release does once the pixel has no live point left.
-    void PixelReleased(int idx, int x, int y);
+    [[gnu::always_inline]] void PixelReleased(int idx, int x, int y);
     void PaintLabelImage(std::vector<uint8_t>& img, int cols, int row, bool select, const std::vector<uint8_t>& glyphs);
     void UpdateLiveColor();
     void RefreshMargin(bool left);
@@ -258,6 +265,8 @@ private:
     TVectoredPlotter* FVector = nullptr;
     TArtfulInk* FArtful = nullptr;
     std::vector<int32_t> FAbscissOfLastSignalPoints;
+    // The last column and row inside the border, FXLast - 1 and FYLast - 1.
+    const double FColHigh, FRowHigh;
     // Highest point index drawn since the last clear, so that clearing walks only what was used.
     int FHighWater = -1;
     // A pixel whose last live point moved away inside the screen's bracket stays live for a while

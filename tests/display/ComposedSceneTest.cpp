@@ -338,5 +338,72 @@ TEST_F(ComposedScene, HeldReleasesDrawWhatTheLayersHoldPixelForPixel) {
     Step("the histogram cleared", [](TScene& s) { s.hist->ClearMe(); });
 }
 
+// A layer that shows one word everywhere inside the border.
+class TFlatLayer : public TScreenLayer {
+public:
+    TFlatLayer(TDisplayEnv* env, int rank, uint32_t word)
+        : TScreenLayer(env, "flat", kW, kH, rank, false), FWord(word) {}
+    uint32_t GetColorOfPoint(int, int x, int) const override { return x > 0 && x < FXLast ? FWord : 0; }
+
+private:
+    uint32_t FWord;
+};
+
+// The pixels a signal layer in front changes are blended from the word the layer gives for them, at once
+// and once they have waited for a look: at the opacities where that blend ends early (opaque; above 252,
+// hiding what is behind; 0, leaving an opaque word behind as it is) and between, over none, one and two
+// layers behind, the screen shows the plain composition everywhere, and a window copying what it is told
+// of shows the same.
+TEST(SignalLayerInFront, ShowsThePlainCompositionAtEveryOpacityOverWhatIsBehind) {
+    const std::vector<std::vector<uint32_t>> behinds = {{},
+                                                        {ColorWordOf(0x20C040, 255)},
+                                                        {ColorWordOf(0xC02040, 128)},
+                                                        {ColorWordOf(0xC02040, 128), ColorWordOf(0x20C040, 255)}};
+    for (const uint32_t a : {0u, 1u, 128u, 252u, 253u, 254u, 255u})
+        for (const std::vector<uint32_t>& behind : behinds) {
+            SCOPED_TRACE(::testing::Message() << "opacity " << a << ", layers behind " << behind.size());
+            TDisplayEnv env;
+            TSignalScreen scr(&env);
+            scr.SetDimensionAndScreenColor(0, 0, kW + 36, kH);
+            scr.SetGraticleWidth(kW);
+            scr.SetColor(0x102030);
+            const size_t W = static_cast<size_t>(scr.Width());
+            std::vector<uint32_t> window(W * kH, 0);
+            scr.OnUpdateRect = [&](int l, int t, int r, int b) {
+                for (int y = t; y <= b; ++y)
+                    for (int x = l; x <= r; ++x)
+                        window[static_cast<size_t>(y) * W + static_cast<size_t>(x)] = scr.Bitmap().GetSLPixels(x, y);
+            };
+            std::vector<std::unique_ptr<TFlatLayer>> flats;
+            for (size_t k = 0; k < behind.size(); ++k) {
+                flats.push_back(std::make_unique<TFlatLayer>(&env, 40 + static_cast<int>(k), behind[k]));
+                flats.back()->SetSignalScreenAndRegisterSelfInIt(&scr);
+            }
+            TTotalSignalLayer signal(&env, "SignalLayer_Ch1", kW, kH, 18, false);
+            signal.SetSignalOfLayer(0);
+            signal.SetSignalScreenAndRegisterSelfInIt(&scr);
+            signal.ChangeKindOfSignalLayer(tpkPoint, 2, tikSimple, 0);
+            signal.SetLayerColorAndOpacity(ColorWordOf(0x4080F0, a));
+            scr.RecomposeAll();
+            // Column t, row 64 - v; the second pass moves every point, into the screen's bracket.
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass) scr.BeginUpdate();
+                signal.NewBeginSignalPainting(kW - 2, false, 1, 0, 0, 16, 0, 16, 0, 0);
+                for (int i = 0; i < kW - 2; ++i)
+                    signal.NewAddPoint_Or_NaN_OfSignal(i, (i * 7 + pass * 13) % 100 - 50, i + 1);
+                signal.FinishOfSignal(0);
+                if (pass) scr.EndUpdate();
+                const TSLBMP& shown = scr.Bitmap();
+                for (int X = 0; X < scr.Width(); ++X)
+                    for (int y = 0; y < kH; ++y) {
+                        ASSERT_EQ(shown.GetSLPixels(X, y), PlainComposition(scr, X, y))
+                            << "pass " << pass << " at " << X << "," << y;
+                        ASSERT_EQ(window[static_cast<size_t>(y) * W + static_cast<size_t>(X)], shown.GetSLPixels(X, y))
+                            << "the window, pass " << pass << " at " << X << "," << y;
+                    }
+            }
+        }
+}
+
 }  // namespace
 }  // namespace zs::test

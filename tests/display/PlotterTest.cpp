@@ -4,6 +4,9 @@
 
 #include "signal/SignalTypes.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace zs::test {
@@ -38,6 +41,41 @@ TEST(LineRaster, FirstAndLastRowPerColumn) {
     }
     std::vector<int32_t> first(4001), last(4001);
     EXPECT_THROW(TVectoredPlotter::RasterizeLine(0, 0, 4001, 5, first.data(), last.data()), std::out_of_range);
+}
+
+TEST(LineRaster, EveryRowGoesToTheColumnNearestTheLine) {
+    // The model: along the longer axis, step k of n lies k * m / n along the shorter one (m its length)
+    // from the end it starts at (the upper end of a steep line, the left end of a flat one), rounded half
+    // away from it; a column's rows are those its steps reach. Spans by column from the left.
+    auto model = [](int x0, int y0, int x1, int y1) {
+        const int adx = std::abs(x1 - x0), ady = std::abs(y1 - y0), left = std::min(x0, x1);
+        std::vector<Rows> spans(static_cast<size_t>(adx + 1), Rows{INT_MAX, INT_MIN});
+        auto put = [&](int x, int y) {
+            Rows& s = spans[static_cast<size_t>(x - left)];
+            s = {std::min(s.first, y), std::max(s.second, y)};
+        };
+        auto sign = [](int v) { return v >= 0 ? 1 : -1; };
+        if (ady > adx) {
+            const int xs = y0 <= y1 ? x0 : x1, xe = y0 <= y1 ? x1 : x0, top = std::min(y0, y1);
+            for (int k = 0; k <= ady; ++k) put(xs + sign(xe - xs) * ((2 * k * adx + ady) / (2 * ady)), top + k);
+        } else {
+            const int ys = x0 <= x1 ? y0 : y1, ye = x0 <= x1 ? y1 : y0;
+            for (int k = 0; k <= adx; ++k)
+                put(left + k, ys + (adx ? sign(ye - ys) * ((2 * k * ady + adx) / (2 * adx)) : 0));
+        }
+        return spans;
+    };
+    for (const int dx : {1, -1, 2, -3, 7})
+        for (int dy = -41; dy <= 41; ++dy) {
+            const int x0 = 100, y0 = 60, x1 = x0 + dx, y1 = y0 + dy;
+            std::vector<int32_t> first(4001, -1), last(4001, -1);
+            TVectoredPlotter::RasterizeLine(x0, y0, x1, y1, first.data(), last.data());
+            const std::vector<Rows> expected = model(x0, y0, x1, y1);
+            for (size_t k = 0; k < expected.size(); ++k) {
+                const size_t x = static_cast<size_t>(std::min(x0, x1)) + k;
+                EXPECT_EQ((Rows{first[x], last[x]}), expected[k]) << "dx " << dx << " dy " << dy << " column " << x;
+            }
+        }
 }
 
 TEST_F(PlotterTest, ConsecutivePointsAreJoinedColumnByColumn) {
