@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -195,19 +194,12 @@ void TTcpIpFrm::reject() {
     if (FClose->isEnabled()) QDialog::reject();
 }
 
-void TTcpIpFrm::Refresh(std::function<void()> then) {
-    QPointer<TTcpIpFrm> self(this);
-    setEnabled(false);
-    ReadInstrumentTcpIp(FState, [self, then = std::move(then)](const TInstrumentTcpIp& now) {
-        if (!self) return;
-        TTcpIpFrm& f = *self;
-        f.setEnabled(true);
-        f.FAddress->setText(Q(Text(f.FState, "IPAddress_")) + StoredText(now.Address));
-        f.FMaskLabel->setText("Subnet Mask: " + StoredText(now.Mask));
-        f.FGatewayLabel->setText("Gateway: " + StoredText(now.Gateway));
-        f.FAddress->setProperty("address", Q(now.Address.correct ? IpPropertyToStr(now.Address, 2) : std::string()));
-        if (then) then();
-    });
+void TTcpIpFrm::Refresh() {
+    const TInstrumentTcpIp now = ReadInstrumentTcpIp(FState);
+    FAddress->setText(Q(Text(FState, "IPAddress_")) + StoredText(now.Address));
+    FMaskLabel->setText("Subnet Mask: " + StoredText(now.Mask));
+    FGatewayLabel->setText("Gateway: " + StoredText(now.Gateway));
+    FAddress->setProperty("address", Q(now.Address.correct ? IpPropertyToStr(now.Address, 2) : std::string()));
 }
 
 void TTcpIpFrm::ShowStoredView() {
@@ -261,25 +253,17 @@ void TTcpIpFrm::Store() {
             return;
         }
     if (!ConfirmWithoutInstrument()) return;
-    // The store goes on with the instrument's answers; the window waits for it, disabled.
-    QPointer<TTcpIpFrm> self(this);
-    setEnabled(false);
-    StoreInstrumentTcpIp(FState, FNewAddress->text().toStdString(), FNewMask->text().toStdString(),
-                         FNewGateway->text().toStdString(), [self](const std::string& error) {
-                             if (!self) return;
-                             self->setEnabled(true);
-                             if (!error.empty()) {
-                                 // What was stored before the refusal stays stored; the dialog shows it.
-                                 Dialogs(self->FState).ShowMessage(Text(self->FState, error.c_str()));
-                                 self->Refresh();
-                                 return;
-                             }
-                             self->Refresh([self] {
-                                 if (!self) return;
-                                 Dialogs(self->FState).ShowMessage(Text(self->FState, "IPsuccessfullyStored"));
-                                 self->ShowStoredView();
-                             });
-                         });
+    const std::string error = StoreInstrumentTcpIp(FState, FNewAddress->text().toStdString(),
+                                                   FNewMask->text().toStdString(), FNewGateway->text().toStdString());
+    if (!error.empty()) {
+        // What was stored before the refusal stays stored; the dialog shows it.
+        Dialogs(FState).ShowMessage(Text(FState, error.c_str()));
+        Refresh();
+        return;
+    }
+    Refresh();
+    Dialogs(FState).ShowMessage(Text(FState, "IPsuccessfullyStored"));
+    ShowStoredView();
 }
 
 void TTcpIpFrm::RestoreDefault() {
@@ -288,25 +272,13 @@ void TTcpIpFrm::RestoreDefault() {
                                         "values.\r\r\nAre you sure?",
                                         {"Yes", "No"}, 1);
     if (yes != 0) return;
-    QPointer<TTcpIpFrm> self(this);
-    auto done = [self] {
-        if (!self) return;
-        self->Refresh([self] {
-            if (!self) return;
-            Dialogs(self->FState).ShowMessage(Text(self->FState, "IPsuccessfullyDefault"));
-            self->ShowStoredView();
-        });
-    };
-    if (IsInstrumentConnected(FState)) {
-        setEnabled(false);
-        RestoreInstrumentTcpIpDefaults(FState, [self, done] {
-            if (self) self->setEnabled(true);
-            done();
-        });
+    if (IsInstrumentConnected(FState))
+        RestoreInstrumentTcpIpDefaults(FState);
+    else if (!Confirm(FState, Text(FState, "Unit not connected.")))
         return;
-    }
-    if (!Confirm(FState, Text(FState, "Unit not connected."))) return;
-    done();
+    Refresh();
+    Dialogs(FState).ShowMessage(Text(FState, "IPsuccessfullyDefault"));
+    ShowStoredView();
 }
 
 void ShowTcpIpDialog(QWidget* owner, TProgramState& st, bool modal) {
@@ -350,15 +322,8 @@ TfrmMAC_Address::TfrmMAC_Address(TProgramState& st, QWidget* owner) : QDialog(ow
 }
 
 void TfrmMAC_Address::ReadMac() {
-    QPointer<TfrmMAC_Address> self(this);
-    setEnabled(false);
-    ReadInstrumentMac(FState, [self](const TMACAdr& mac) {
-        if (!self) return;
-        self->setEnabled(true);
-        self->FCurrent = mac;
-        self->FEdit->setText(Q(MacToEditText(mac)));
-        self->Validate();
-    });
+    FCurrent = ReadInstrumentMac(FState);
+    FEdit->setText(Q(MacToEditText(FCurrent)));
 }
 
 void TfrmMAC_Address::SetEditing(bool on) {
@@ -395,19 +360,13 @@ void TfrmMAC_Address::Store() {
     std::string question = Text(FState, "NetworkAdmin");
     if (MacNeedsEvenWarning(mac)) question = Text(FState, "UsuallyEven") + "\r\r\n" + question;
     if (!Confirm(FState, question)) return;
-    QPointer<TfrmMAC_Address> self(this);
-    setEnabled(false);
-    StoreInstrumentMac(FState, mac, [self](bool stored) {
-        if (!self) return;
-        self->setEnabled(true);
-        if (!stored) {
-            Dialogs(self->FState).ShowMessage(Text(self->FState, "ERR_MAC"));
-            return;
-        }
-        Dialogs(self->FState).ShowMessage(Text(self->FState, "ToFinish"));
-        self->ReadMac();
-        self->SetEditing(false);
-    });
+    if (!StoreInstrumentMac(FState, mac)) {
+        Dialogs(FState).ShowMessage(Text(FState, "ERR_MAC"));
+        return;
+    }
+    Dialogs(FState).ShowMessage(Text(FState, "ToFinish"));
+    ReadMac();
+    SetEditing(false);
 }
 
 }  // namespace zs::gui

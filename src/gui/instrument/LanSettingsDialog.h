@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -43,9 +42,7 @@ private:
 class TTcpIpFrm : public QDialog {
 public:
     TTcpIpFrm(TProgramState& st, QWidget* owner);
-    // Reads the instrument's set-up into the stored view as it comes (the window stays disabled meanwhile),
-    // then runs `then`.
-    void Refresh(std::function<void()> then = nullptr);
+    void Refresh();
     QPushButton* Button(const QString& text) const;
     QGroupBox* StoredGroup() const { return FStored; }
     QGroupBox* NewGroup() const { return FNew; }

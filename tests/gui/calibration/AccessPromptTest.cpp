@@ -23,7 +23,6 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "calibration/AccessCodes.h"
@@ -249,13 +248,7 @@ TEST_F(AccessPromptTest, NoCodeOrHashReachesTheOutputASetupOrTheSystemInformatio
     }
     std::string error;
     EXPECT_TRUE(SaveSetupFile(st, dir / "after.set", false));
-    // The demo answers at once: the report is written when the call returns.
-    std::optional<bool> written;
-    WriteSysInfoReport(st, dir / "info.txt", [&](bool ok, const std::string& why) {
-        written = ok;
-        error = why;
-    });
-    EXPECT_TRUE(written.value_or(false)) << error;
+    EXPECT_TRUE(WriteSysInfoReport(st, dir / "info.txt", error)) << error;
     std::fflush(stdout);
     std::fflush(stderr);
     ::dup2(savedOut, 1);
