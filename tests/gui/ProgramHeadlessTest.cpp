@@ -572,6 +572,23 @@ const TLateAnswerCase kLateAnswerCases[] = {
      "INSTR:TimeBase:SampleModeSet RealTime", true},
     // A step of a calibration, which its window shows: the interpolator's statistics it reads.
     {"CalibrationStep", {223, 251}, "Run:Interpol:GetHist?", {}, "", false, false, true},
+    // A calibration module a client reads again from the instrument's memory: its status first.
+    {"FlashModuleRead", {136, 137}, "Flash:Calibrat:Calibre:Read?", {}, "Flash:Calibrat:CalRead", true},
+    // A calibration module a client stores, once a value of it has changed.
+    {"FlashModuleStore", {138, 139}, "Flash:Calibrat:Calibre:Write?", {"Flash:Calibrat:OutCalZero 32800"},
+     "Flash:Calibrat:CalWrite", true},
+    // The hardware test's DAC register a client selects: the instrument answers the register it took.
+    {"RampDacSelect", {140, 141}, "Test:RgDAC:Select?", {}, "RampDAC:Select 3", true},
+    // A client asks the TD head of a stimulus output to be detected.
+    {"TdHeadDetection", {142, 143}, "TdGen:DetectHeads?", {}, "TDR:Stimul:Td:Out1:Autocal", true},
+    // Holdoff by events a client chooses: the trigger frequency is measured before the mode is taken.
+    {"EventsFrequencySetUp", {144, 145}, "Trig:Holdoff:Events:TrigFreq?", {}, "INSTR:Trig:HoldoffMd Events", true},
+    // A sampling mode a client chooses in holdoff by events: the trigger frequency is measured afresh.
+    {"EventsFrequencyOfASamplingMode", {146, 147}, "Trig:Holdoff:Events:TrigFreq?",
+     {"INSTR:Trig:HoldoffMd Events", "INSTR:TimeBase:SampleModeSet RandomET"}, "INSTR:TimeBase:SampleModeSet RealTime",
+     true},
+    // The instrument's own network address a client asks for.
+    {"NetworkAddress", {148, 149}, "Info:TCPIP:MyIP?", {}, "GetInfo? IpAddress", true},
 };
 // clang-format on
 
