@@ -1,10 +1,14 @@
 #include "calibration/AdjustmentReport.h"
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "calibration/AdjustmentTree.h"
 #include "common/DialogService.h"
+#include "common/ScopedValue.h"
 #include "core/CoreHooks.h"
+#include "core/TextCommands.h"
 #include "instrument/CalibrationFlash.h"
 #include "signal/ChannelSettings.h"
 
@@ -67,50 +71,102 @@ TAdjustmentCoefficients AdjustmentCoefficientsOf(const std::array<std::map<std::
     return c;
 }
 
-bool ReadAdjustmentCopyApart(TCalibrationTier& st, int copy, TAdjustmentCoefficients& c) {
-    TCalibrationFlashState& f = st.Instrument.Flash;
-    TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
-    // Everything a module read changes besides the values read.
-    const TCalibrationFlashState kept = f;
-    const int low = ip.LowLvl, high = ip.HighLvl;
-    const bool inversion = ip.Inversion, autoAdjust = ip.AutoAdjustOn;
-    bool ok = true;
-    int last = camVertical;
-    {
-        ++st.Calibration.ReadingApart;
-        for (int m = camVertical; m <= camCalibrator && ok; ++m) {
-            last = m;
-            ok = ReadFlashModule(st, m, copy);
-        }
-        --st.Calibration.ReadingApart;
+namespace {
+
+// The read of a copy apart as steps: the modules read one after another, then the working copies put back
+// into the instrument, then everything a read changes besides the values given back.
+class TAdjustmentCopyRead {
+public:
+    TAdjustmentCopyRead(TCalibrationTier& st, int copy) : FCopy(copy), FKept(st.Instrument.Flash) {
+        const TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
+        FLow = ip.LowLvl;
+        FHigh = ip.HighLvl;
+        FInversion = ip.Inversion;
+        FAutoAdjust = ip.AutoAdjustOn;
     }
-    // The instrument loaded each copy into its working copy to answer it: the working values go back.
-    for (int m = camVertical; m <= last; ++m)
-        if (!PutBackWorkingCopy(st, m, kept.Values[static_cast<size_t>(m)], kept.FineTimeTable)) {
-            f.LastError[static_cast<size_t>(m)] =
-                FlashModuleName(m) + " - the working values could not be put back into the instrument.";
-            st.Env().DialogService().ShowMessage(f.LastError[static_cast<size_t>(m)]);
-            ok = false;
+    // True once over; Ok() then says whether every module was read and put back, Coefficients() what was read.
+    bool Step(TCalibrationTier& st) {
+        TCalibrationFlashState& f = st.Instrument.Flash;
+        if (!FPuttingBack) {
+            for (; FModule <= camCalibrator && FOk; ++FModule) {
+                if (!FRead) FRead.emplace(st.Core.Link, FModule, FCopy);
+                bool done = false;
+                {
+                    // The read leaves the adjustment settings alone (the module-read hook looks at this).
+                    const TScopedValue<int> apart(st.Calibration.ReadingApart, st.Calibration.ReadingApart + 1);
+                    done = FRead->Step(st);
+                }
+                if (!done) return false;
+                FOk = FRead->Ok();
+                FLast = FModule;
+                FRead.reset();
+            }
+            FPuttingBack = true;
+            FModule = camVertical;
         }
-    const auto values = f.Values;
-    const auto errors = f.LastError;
-    f = kept;
-    f.LastError = errors;
-    ip.LowLvl = low;
-    ip.HighLvl = high;
-    ip.Inversion = inversion;
-    ip.AutoAdjustOn = autoAdjust;
-    if (ok) c = AdjustmentCoefficientsOf(values);
-    return ok;
+        // The instrument loaded each copy into its working copy to answer it: the working values go back.
+        for (; FModule <= FLast; ++FModule) {
+            const auto m = static_cast<size_t>(FModule);
+            if (!FPutBack) FPutBack.emplace(st.Core.Link, FModule, FKept.Values[m], FKept.FineTimeTable);
+            if (!FPutBack->Step(st)) return false;
+            const bool ok = FPutBack->Ok();
+            FPutBack.reset();
+            if (!ok) {
+                f.LastError[m] =
+                    FlashModuleName(FModule) + " - the working values could not be put back into the instrument.";
+                st.Env().DialogService().ShowMessage(f.LastError[m]);
+                FOk = false;
+            }
+        }
+        const auto values = f.Values;
+        const auto errors = f.LastError;
+        f = FKept;
+        f.LastError = errors;
+        TInterpolatorState& ip = st.Instrument.Acq.Interpolator;
+        ip.LowLvl = FLow;
+        ip.HighLvl = FHigh;
+        ip.Inversion = FInversion;
+        ip.AutoAdjustOn = FAutoAdjust;
+        if (FOk) FCoefficients = AdjustmentCoefficientsOf(values);
+        return true;
+    }
+    bool Ok() const { return FOk; }
+    const TAdjustmentCoefficients& Coefficients() const { return FCoefficients; }
+
+private:
+    int FCopy;
+    // Everything a module read changes besides the values read.
+    TCalibrationFlashState FKept;
+    int FLow = 0, FHigh = 0;
+    bool FInversion = false, FAutoAdjust = false;
+    bool FOk = true;
+    bool FPuttingBack = false;
+    int FModule = camVertical;
+    int FLast = camVertical;
+    std::optional<TFlashModuleRead> FRead;
+    std::optional<TWorkingCopyPutBack> FPutBack;
+    TAdjustmentCoefficients FCoefficients;
+};
+
+}  // namespace
+
+void ReadAdjustmentCopyApartThen(TCalibrationTier& st, int copy, TAdjustmentThen then) {
+    auto r = std::make_shared<TAdjustmentCopyRead>(st, copy);
+    TCalibrationTier* p = &st;
+    CarryLinkWork(st, [p, r, then = std::move(then)] {
+        if (!r->Step(*p)) return false;
+        if (then) then(r->Ok(), r->Coefficients());
+        return true;
+    });
 }
 
 void InstallAdjustmentReport(TCalibrationTier& st) {
     TCalibrationTier* p = &st;
-    st.Core.Hooks.ReadFactoryAdjustment = [p](TAdjustmentCoefficients& c) {
-        return ReadAdjustmentCopyApart(*p, fcAdjust, c);
+    st.Core.Hooks.ReadFactoryAdjustment = [p](TAdjustmentThen then) {
+        ReadAdjustmentCopyApartThen(*p, fcAdjust, std::move(then));
     };
-    st.Core.Hooks.ReadInstrumentAdjustment = [p](TAdjustmentCoefficients& c) {
-        return ReadAdjustmentCopyApart(*p, fcCalibre, c);
+    st.Core.Hooks.ReadInstrumentAdjustment = [p](TAdjustmentThen then) {
+        ReadAdjustmentCopyApartThen(*p, fcCalibre, std::move(then));
     };
     st.Core.Hooks.CalibrationDiffersFromFactory = [p] { return FlashChange(*p).GetChangeFactory(camAll); };
 }

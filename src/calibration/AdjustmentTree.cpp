@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "common/DialogService.h"
@@ -601,71 +602,148 @@ void TCalibrationRunWrites::KeepAsChange(int module) {
     if (Wrote(module)) MarkAdjustmentModuleChanged(FSt, module);
 }
 
+// The module commands go on once the instrument has answered: a client's later lines wait for them, the
+// other clients and the window do not (ReadFlashModulesThen).
 void RecallFlashModule(TCalibrationTier& st, int module) {
-    ReadFlashModules(st, module, fcCalibre);
-    ForModules(module, [&](int m) { FlashChange(st).SetChange(m, false); });
+    TCalibrationTier* p = &st;
+    ReadFlashModulesThen(st, module, fcCalibre,
+                         [p, module] { ForModules(module, [p](int m) { FlashChange(*p).SetChange(m, false); }); });
 }
 
-void StoreFlashModule(TCalibrationTier& st, int module) {
-    StoreChangedFlashModules(st, module, fcCalibre);
+namespace {
+
+// What a store of the working copies leaves: the modules stored are no longer changed.
+void EndStoreFlashModule(TCalibrationTier& st, int module) {
     ForModules(module, [&](int m) {
         if (st.Instrument.Flash.LastError[static_cast<size_t>(m)].empty()) FlashChange(st).SetChange(m, false);
     });
     UpdateStoreCommands(st);
 }
 
+// A store as the factory adjustment: each module's factory copy, then its working copy, as steps.
+struct TFactoryStore {
+    int Module = camVertical;
+    int Last = camCalibrator;
+    bool Working = false;
+    std::optional<TFlashModuleWrite> Write;
+
+    bool Step(TCalibrationTier& st) {
+        while (Module <= Last) {
+            if (!Write) Write.emplace(Module, Working ? fcCalibre : fcAdjust);
+            if (!Write->Step(st)) return false;
+            const bool ok = Write->Ok();
+            Write.reset();
+            if (ok && !Working) {
+                Working = true;  // the working copy of the same module comes next
+                continue;
+            }
+            if (ok) {
+                FlashChange(st).SetChange(Module, false);
+                FlashChange(st).SetChangeFactory(Module, false);
+            }
+            ++Module;
+            Working = false;
+        }
+        UpdateStoreCommands(st);
+        return true;
+    }
+};
+
+}  // namespace
+
+void StoreFlashModule(TCalibrationTier& st, int module) {
+    TCalibrationTier* p = &st;
+    StoreChangedFlashModulesThen(st, module, fcCalibre, [p, module] { EndStoreFlashModule(*p, module); });
+}
+
 void StoreFactoryFlashModule(TCalibrationTier& st, int module) {
-    ForModules(module, [&](int m) {
-        if (!WriteFlashModule(st, m, fcAdjust)) return;
-        if (!WriteFlashModule(st, m, fcCalibre)) return;
-        FlashChange(st).SetChange(m, false);
-        FlashChange(st).SetChangeFactory(m, false);
-    });
-    UpdateStoreCommands(st);
+    if (module != camAll && (module < camVertical || module > camCalibrator)) {
+        UpdateStoreCommands(st);
+        return;
+    }
+    auto s = std::make_shared<TFactoryStore>();
+    s->Module = module == camAll ? camVertical : module;
+    s->Last = module == camAll ? camCalibrator : module;
+    TCalibrationTier* p = &st;
+    CarryLinkWork(st, [p, s] { return s->Step(*p); });
 }
 
 void RecallFactoryFlashModule(TCalibrationTier& st, int module) {
-    ReadFlashModules(st, module, fcAdjust);
-    if (module == camVertical || module == camAll) CallHook(C(st).Hooks.RebindAdjustmentMenus);
-    ForModules(module, [&](int m) {
-        if (!st.Instrument.Flash.LastError[static_cast<size_t>(m)].empty()) return;
-        FlashChange(st).SetChange(m, true);
-        FlashChange(st).SetChangeFactory(m, false);
+    TCalibrationTier* p = &st;
+    ReadFlashModulesThen(st, module, fcAdjust, [p, module] {
+        TCalibrationTier& s = *p;
+        if (module == camVertical || module == camAll) CallHook(C(s).Hooks.RebindAdjustmentMenus);
+        ForModules(module, [&](int m) {
+            if (!s.Instrument.Flash.LastError[static_cast<size_t>(m)].empty()) return;
+            FlashChange(s).SetChange(m, true);
+            FlashChange(s).SetChangeFactory(m, false);
+        });
     });
 }
 
 void RecallInitialFlashModule(TCalibrationTier& st, int module) {
-    ReadFlashModules(st, module, fcSetInit);
-    ForModules(module, [&](int m) { FlashChange(st).SetChangeFactory(m, false); });
+    TCalibrationTier* p = &st;
+    ReadFlashModulesThen(st, module, fcSetInit, [p, module] {
+        ForModules(module, [p](int m) { FlashChange(*p).SetChangeFactory(m, false); });
+    });
 }
 
-bool PutBackWorkingCopy(TCalibrationTier& st, int module, const std::map<std::string, double>& held,
-                        const std::vector<double>& heldFineTable) {
-    if (module < camVertical || module > camCalibrator || !IsInstrumentConnected(st)) return true;
-    const TCalibrationFlashState& f = st.Instrument.Flash;
-    const auto& loaded = f.Values[static_cast<size_t>(module)];
-    for (const TFlashKey& k : FlashModuleKeys(st, module)) {
-        const auto h = held.find(k.Key);
-        if (h == held.end()) continue;
-        const auto l = loaded.find(k.Key);
-        if (l != loaded.end() && !AnswerDiffers(k.Kind, h->second, l->second)) continue;
-        const auto a = SendValue(st, FlashModulePrefix(module) + k.Key, k.Kind, h->second);
-        if (!a || AnswerDiffers(k.Kind, h->second, *a)) return false;
-    }
-    if (module != camTB) return true;
-    auto codes = [](const std::vector<double>& table) {
-        std::vector<int> c;
-        for (size_t i = 0; i < table.size() && i < 64; ++i) c.push_back(FineTimeCode(static_cast<int>(i), table[i]));
-        if (c.size() < 64) c.push_back(kFineTimeEndMark);
-        return c;
-    };
-    const std::vector<int> want = codes(heldFineTable);
-    if (want == codes(f.FineTimeTable)) return true;
-    for (size_t i = 0; i < want.size(); ++i) {
-        const auto a = SendValue(st, "Flash:TB:" + FineDTimeKey(static_cast<int>(i)), TFlashValueKind::Int, want[i]);
-        if (!a || *a != want[i]) return false;
-    }
+bool TWorkingCopyPutBack::End(bool ok) {
+    FX.Release();
+    FOk = ok;
+    FPhase = TPhase::Done;
     return true;
+}
+
+bool TWorkingCopyPutBack::Step(TCalibrationTier& st) {
+    const int module = FModule;
+    for (;;) {
+        switch (FPhase) {
+            case TPhase::Done: return true;
+            case TPhase::Begin:
+                if (module < camVertical || module > camCalibrator || !IsInstrumentConnected(st)) return End(true);
+                FKeys = FlashModuleKeys(st, module);
+                FNext = 0;
+                FPhase = TPhase::Values;
+                break;
+            case TPhase::Values: {
+                const auto& loaded = st.Instrument.Flash.Values[static_cast<size_t>(module)];
+                for (; FNext < FKeys.size(); ++FNext) {
+                    const TFlashKey& k = FKeys[FNext];
+                    const auto h = FHeld.find(k.Key);
+                    if (h == FHeld.end()) continue;
+                    const auto l = loaded.find(k.Key);
+                    if (l != loaded.end() && !AnswerDiffers(k.Kind, h->second, l->second)) continue;
+                    std::optional<double> a;
+                    if (!StepSendValue(st, FX, FlashModulePrefix(module) + k.Key, k.Kind, h->second, a)) return false;
+                    if (!a || AnswerDiffers(k.Kind, h->second, *a)) return End(false);
+                }
+                if (module != camTB) return End(true);
+                auto codes = [](const std::vector<double>& table) {
+                    std::vector<int> c;
+                    for (size_t i = 0; i < table.size() && i < 64; ++i)
+                        c.push_back(FineTimeCode(static_cast<int>(i), table[i]));
+                    if (c.size() < 64) c.push_back(kFineTimeEndMark);
+                    return c;
+                };
+                FWant = codes(FHeldFineTable);
+                if (FWant == codes(st.Instrument.Flash.FineTimeTable)) return End(true);
+                FNext = 0;
+                FPhase = TPhase::FineTable;
+                break;
+            }
+            case TPhase::FineTable:
+                for (; FNext < FWant.size(); ++FNext) {
+                    const int want = FWant[FNext];
+                    std::optional<double> a;
+                    if (!StepSendValue(st, FX, "Flash:TB:" + FineDTimeKey(static_cast<int>(FNext)),
+                                       TFlashValueKind::Int, want, a))
+                        return false;
+                    if (!a || *a != want) return End(false);
+                }
+                return End(true);
+        }
+    }
 }
 
 // ---- Time corrections -----------------------------------------------------------------------------------
@@ -1148,7 +1226,12 @@ void InstallAdjustmentTree(TCalibrationTier& st) {
     };
     st.Instrument.Acq.Engine.ChannelZeroTimeCorrection = [p](int ch) { return GetChannelTimeCorrection(*p, ch); };
     st.Core.Hooks.CalibrationFlashChanged = [p] { return FlashChange(*p).GetChange(camAll); };
-    st.Core.Hooks.StoreChangedCalibrationFlash = [p] { StoreFlashModule(*p, camAll); };
+    // The close goes on once every change is stored: it waits for the answers here. Nobody is served any more
+    // then (a close with a client connected is refused, and a signal's close stores nothing).
+    st.Core.Hooks.StoreChangedCalibrationFlash = [p] {
+        StoreChangedFlashModules(*p, camAll, fcCalibre);
+        EndStoreFlashModule(*p, camAll);
+    };
     st.Core.Hooks.WarnAboutAdjustmentChanges = [p] { WarnAdjustmentChangesLost(*p); };
     auto prevTemperature = st.Signal.Utility.Hooks.StepTemperature;
     if (prevTemperature)

@@ -5,11 +5,14 @@
 // without writing anything back; a change from anywhere else goes to the instrument at once, and what the
 // instrument answers is what the setting keeps.
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "calibration/CalibrationTier.h"
+#include "core/TextCommands.h"
+#include "instrument/CalibrationFlash.h"
 
 namespace zs {
 
@@ -84,9 +87,30 @@ void RecallInitialFlashModule(TCalibrationTier& st, int module);  // SetInit
 // After a copy of a module was loaded into the instrument's working copy only to be read (the values now
 // held by st.Instrument.Flash), puts the working values `held` and, for the timebase module, the time
 // table `heldFineTable` back where they differ, so that the instrument holds what the settings show and a
-// later store stores it. False when an exchange failed.
-bool PutBackWorkingCopy(TCalibrationTier& st, int module, const std::map<std::string, double>& held,
-                        const std::vector<double>& heldFineTable);
+// later store stores it; as steps the loop may carry, each value sent once the answer before has come (a
+// step never waits). True once it is over; Ok() false when an exchange failed.
+class TWorkingCopyPutBack {
+public:
+    TWorkingCopyPutBack(TLinkState& link, int module, std::map<std::string, double> held,
+                        std::vector<double> heldFineTable)
+        : FModule(module), FHeld(std::move(held)), FHeldFineTable(std::move(heldFineTable)), FHold(link) {}
+    bool Step(TCalibrationTier& st);
+    bool Ok() const { return FOk; }
+
+private:
+    enum class TPhase : uint8_t { Begin, Values, FineTable, Done };
+    bool End(bool ok);
+    int FModule;
+    std::map<std::string, double> FHeld;
+    std::vector<double> FHeldFineTable;
+    TPhase FPhase = TPhase::Begin;
+    bool FOk = false;
+    std::vector<TFlashKey> FKeys;
+    std::vector<int> FWant;
+    size_t FNext = 0;
+    TLinkExchange FX;
+    TStreamStartHold FHold;
+};
 
 // ---- Time corrections -----------------------------------------------------------------------------
 // ZeroTime:Common + ZeroTime:Delta<Ch> + the real-time correction (+ the band's delay); 0 while the

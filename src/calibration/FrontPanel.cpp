@@ -324,17 +324,58 @@ void ApplyProbePresence(TCalibrationTier& st) {
 
 // ---- The test window's work ---------------------------------------------------------------------------
 namespace {
-std::string RawAnswer(TCalibrationTier& st, const std::string& command, int n) {
-    std::string answer;
-    ProbeCommandWithAnswer(st, command, n, true, answer, 2);
-    return answer;
+
+// The window's asks, one after another as the loop carries them (CarryLinkWork: the window and the clients
+// go on meanwhile): each answer as it came (an error word when the exchange failed) goes to `take`, which
+// says whether the next ask follows; `then` runs once they are over.
+struct TProbeTestAsks {
+    std::vector<std::pair<std::string, int>> Asks;
+    std::function<bool(size_t, const std::string&)> Take;
+    size_t Next = 0;
+    TProbeExchange X;
+
+    bool Step(TCalibrationTier& st) {
+        for (; Next < Asks.size(); ++Next) {
+            if (X.Idle()) X.Start(Asks[Next].first, Asks[Next].second, true, 2);
+            if (!X.Step(st)) return false;
+            const std::string answer = X.Answer();
+            X.Reset();
+            if (Take && !Take(Next, answer)) break;
+        }
+        return true;
+    }
+};
+
+void AskProbeTest(TCalibrationTier& st, std::vector<std::pair<std::string, int>> asks,
+                  std::function<bool(size_t, const std::string&)> take, std::function<void()> then) {
+    auto w = std::make_shared<TProbeTestAsks>();
+    w->Asks = std::move(asks);
+    w->Take = std::move(take);
+    TCalibrationTier* p = &st;
+    CarryLinkWork(st, [p, w, then = std::move(then)] {
+        if (!w->Step(*p)) return false;
+        if (then) then();
+        return true;
+    });
 }
+
 }  // namespace
 
-std::string ProbeTestReadId(TCalibrationTier& st) {
-    std::string id = RawAnswer(st, "2 99", 16);
-    for (size_t at = 12, k = 0; k < 3 && at < id.size(); ++k, at += 13) id.insert(at, " ");
-    return "Read device type (0x01):    " + RawAnswer(st, "1", 8) + "\r\nRead Unique ID (0x02 0x99): " + id + "\r\r\n";
+void ProbeTestReadId(TCalibrationTier& st, TProbeTextThen then) {
+    auto answers = std::make_shared<std::vector<std::string>>();
+    AskProbeTest(
+        st, {{"2 99", 16}, {"1", 8}},
+        [answers](size_t, const std::string& a) {
+            answers->push_back(a);
+            return true;
+        },
+        [answers, then = std::move(then)] {
+            std::string id = answers->at(0);
+            for (size_t at = 12, k = 0; k < 3 && at < id.size(); ++k, at += 13) id.insert(at, " ");
+            if (then)
+                then("Read device type (0x01):    " + answers->at(1) + "\r\nRead Unique ID (0x02 0x99): " + id +
+                     "\r\r\n");
+        });
 }
 
 std::string ProbeTestStartText(TProbeTestSession& s) {
@@ -345,9 +386,21 @@ std::string ProbeTestStartText(TProbeTestSession& s) {
     return "\r\nCmnds:   (0x02 0x60 0x00)          (0x02 0x60 0x01)\r\n";
 }
 
-std::string ProbeTestTick(TCalibrationTier& st, TProbeTestSession& s, bool& done) {
+void ProbeTestReadCodes(TCalibrationTier& st, std::function<void(const std::string& a, const std::string& b)> then) {
+    auto answers = std::make_shared<std::vector<std::string>>();
+    AskProbeTest(
+        st, {{"2 60 0", 8}, {"2 60 1", 8}},
+        [answers](size_t, const std::string& a) {
+            answers->push_back(a);
+            return true;
+        },
+        [answers, then = std::move(then)] {
+            if (then) then(answers->at(0), answers->at(1));
+        });
+}
+
+std::string ProbeTestTick(TProbeTestSession& s, const std::string& a, const std::string& b, bool& done) {
     done = false;
-    const std::string a = RawAnswer(st, "2 60 0", 8), b = RawAnswer(st, "2 60 1", 8);
     std::string out = FormatDot("%.2d   ", s.Counter) + a + "   " + b + "   (";
     const auto ba = ParseProbeBytes(a, 8), bb = ParseProbeBytes(b, 8);
     if (!ba || !bb) {
@@ -383,30 +436,59 @@ std::string ProbeTestTick(TCalibrationTier& st, TProbeTestSession& s, bool& done
     return out;
 }
 
-std::string ProbeTestGetAlarm(TCalibrationTier& st) {
-    const std::string raw = RawAnswer(st, "2 07 0", 2);
-    std::string out = "\r\nCmnds: 0x02 0x07 0x00;  Answ = " + raw + "   ";
-    const auto b = ParseProbeBytes(raw, 2);
-    if (!b) return out + " (bad answer)\r\n";
-    std::string bits, chans;
-    for (int i = 0; i < 8; ++i) {
-        const bool set = ((*b)[0] >> i) & 1;
-        bits += set ? " 1" : " 0";
-        if (set) chans += ProbeChannelOfSlot(i) < 0 ? " ?" : " Ch" + std::to_string(ProbeChannelOfSlot(i) + 1);
-    }
-    return out + " (" + bits + ") - " + chans + " - " + ((*b)[1] != 0 ? "Rst" : "NO Rst") + "\r\n";
+void ProbeTestGetAlarm(TCalibrationTier& st, TProbeTextThen then) {
+    auto raw = std::make_shared<std::string>();
+    AskProbeTest(
+        st, {{"2 07 0", 2}},
+        [raw](size_t, const std::string& a) {
+            *raw = a;
+            return true;
+        },
+        [raw, then = std::move(then)] {
+            std::string out = "\r\nCmnds: 0x02 0x07 0x00;  Answ = " + *raw + "   ";
+            const auto b = ParseProbeBytes(*raw, 2);
+            if (!b) {
+                if (then) then(out + " (bad answer)\r\n");
+                return;
+            }
+            std::string bits, chans;
+            for (int i = 0; i < 8; ++i) {
+                const bool set = ((*b)[0] >> i) & 1;
+                bits += set ? " 1" : " 0";
+                if (set) chans += ProbeChannelOfSlot(i) < 0 ? " ?" : " Ch" + std::to_string(ProbeChannelOfSlot(i) + 1);
+            }
+            if (then) then(out + " (" + bits + ") - " + chans + " - " + ((*b)[1] != 0 ? "Rst" : "NO Rst") + "\r\n");
+        });
 }
 
-std::string ProbeTestAdcCodes(TCalibrationTier& st) {
-    const auto codes = ReadCodes(st);
-    if (!codes) return "\r\nADC Codes: no valid answer (" + FP(st).LastError + ")";
-    std::string out = "\r\nADC Codes:";
-    for (int ch = 0; ch < 4; ++ch) {
-        const int code = (*codes)[static_cast<size_t>(kProbeSlotOfChannel[static_cast<size_t>(ch)])];
-        FP(st).LastCode[static_cast<size_t>(ch)] = code;
-        out += FormatDot("%sCh%d=0x%.4X (%d)%s", ch ? "    " : "   ", ch + 1, code, code, ch < 3 ? ";" : "");
-    }
-    return out;
+void ProbeTestAdcCodes(TCalibrationTier& st, TProbeTextThen then) {
+    TCalibrationTier* p = &st;
+    auto failed = [p] { return "\r\nADC Codes: no valid answer (" + FP(*p).LastError + ")"; };
+    // As ReadCodes: each answer taken (a bad one gives the module up), the second asked only after a good first.
+    auto parts = std::make_shared<std::vector<std::vector<int>>>();
+    static const char* const kCommands[] = {"2 60 0", "2 60 1"};
+    AskProbeTest(
+        st, {{kCommands[0], 8}, {kCommands[1], 8}},
+        [p, parts](size_t i, const std::string& a) {
+            const auto bytes = TakeProbeAnswer(*p, kCommands[i], 8, a);
+            if (!bytes) return false;
+            parts->push_back(*bytes);
+            return true;
+        },
+        [p, parts, failed, then = std::move(then)] {
+            if (parts->size() < 2) {
+                if (then) then(failed());
+                return;
+            }
+            const std::array<int, 8> codes = CombineCodes(parts->at(0), parts->at(1));
+            std::string out = "\r\nADC Codes:";
+            for (int ch = 0; ch < 4; ++ch) {
+                const int code = codes[static_cast<size_t>(kProbeSlotOfChannel[static_cast<size_t>(ch)])];
+                FP(*p).LastCode[static_cast<size_t>(ch)] = code;
+                out += FormatDot("%sCh%d=0x%.4X (%d)%s", ch ? "    " : "   ", ch + 1, code, code, ch < 3 ? ";" : "");
+            }
+            if (then) then(out);
+        });
 }
 
 std::string ProbeTestSetFrames(TCalibrationTier& st) {

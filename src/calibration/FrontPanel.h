@@ -4,6 +4,7 @@
 // around them, shows the probe labels and powers the probes. Every repeat is bounded: a module that stops
 // answering properly is given up (absent) and reported, never waited on without end.
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,7 +56,9 @@ int AlarmWindowUpper(int code);
 // "2 70 <slot> hh hl lh ll" for the window lower..upper.
 std::string AlarmWindowCommand(int slot, int lower, int upper);
 
-// The test window's work, without the window: each returns the text it adds to the memo.
+// The test window's work, without the window: each gives the text it adds to the memo. What asks the module
+// goes on with its answers as they come (CarryLinkWork: the window and the clients go on meanwhile) and hands
+// its text to `then` then.
 // A statistics run takes this many readings.
 constexpr int kProbeTestReadings = 40;
 struct TProbeTestSession {
@@ -63,12 +66,16 @@ struct TProbeTestSession {
     int Counter = 0;
     bool Running = false;
 };
-std::string ProbeTestReadId(TCalibrationTier& st);
+using TProbeTextThen = std::function<void(const std::string& text)>;
+void ProbeTestReadId(TCalibrationTier& st, TProbeTextThen then);
 std::string ProbeTestStartText(TProbeTestSession& s);
-// One reading of the statistics run; done is set after the last (the statistics are then appended).
-std::string ProbeTestTick(TCalibrationTier& st, TProbeTestSession& s, bool& done);
-std::string ProbeTestGetAlarm(TCalibrationTier& st);
-std::string ProbeTestAdcCodes(TCalibrationTier& st);
+// The two answers of one reading of the statistics run, as they came.
+void ProbeTestReadCodes(TCalibrationTier& st, std::function<void(const std::string& a, const std::string& b)> then);
+// One reading of the statistics run from those answers; done is set after the last (the statistics are then
+// appended).
+std::string ProbeTestTick(TProbeTestSession& s, const std::string& a, const std::string& b, bool& done);
+void ProbeTestGetAlarm(TCalibrationTier& st, TProbeTextThen then);
+void ProbeTestAdcCodes(TCalibrationTier& st, TProbeTextThen then);
 std::string ProbeTestSetFrames(TCalibrationTier& st);
 void ProbeTestSetSupply(TCalibrationTier& st, bool on);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 #include "common/DialogService.h"
 #include "core/TextCommands.h"
@@ -222,17 +224,19 @@ int InitStepValue(const TCalibrationTier& st, const TInitStep& step) {
 }
 
 // ---- The DAC selection -----------------------------------------------------------------------------------
-void ApplyRampDacSelection(TCalibrationTier& st) {
+namespace {
+
+// Where the selection of `item` stands once the instrument has answered the register it took (none: the
+// exchange failed, or nothing was asked), unless the selection has moved on meanwhile: its own change
+// then runs its own selection.
+void EndRampDacSelection(TCalibrationTier& st, int item, bool inList, bool asked,
+                         const std::optional<int32_t>& answer) {
     THardwareTestState& h = H(st);
-    if (!h.DacSelect) return;
-    const int item = h.DacSelect->GetValueForProgram();
-    const bool inList = TakeDacOfItem(st, item);
+    if (!h.DacSelect || h.DacSelect->GetValueForProgram() != item) return;
     int next = item;
     bool absent = !inList;
-    if (inList && IsInstrumentConnected(st)) {
-        const int reg = RampDacRegisterOfItem(item);
-        const auto answer = TryQueryInt(st, "Test:RgDAC:Select? " + std::to_string(reg), 0, true, false);
-        if (!answer || *answer != reg) {
+    if (asked) {
+        if (!answer || *answer != RampDacRegisterOfItem(item)) {
             absent = true;
         } else {
             const std::vector<int>& regs = RampDacRegisterList();
@@ -250,6 +254,30 @@ void ApplyRampDacSelection(TCalibrationTier& st) {
         return;
     }
     RunDacModeAction(st);
+}
+
+}  // namespace
+
+void ApplyRampDacSelection(TCalibrationTier& st) {
+    THardwareTestState& h = H(st);
+    if (!h.DacSelect) return;
+    const int item = h.DacSelect->GetValueForProgram();
+    const bool inList = TakeDacOfItem(st, item);
+    if (!inList || !IsInstrumentConnected(st)) {
+        EndRampDacSelection(st, item, inList, false, std::nullopt);
+        return;
+    }
+    // The instrument answers the register it selected; the selection goes on once it has (a client's
+    // later lines wait for it, nobody else does).
+    const std::string query = "Test:RgDAC:Select? " + std::to_string(RampDacRegisterOfItem(item));
+    auto x = std::make_shared<TLinkExchange>();
+    TCalibrationTier* p = &st;
+    CarryLinkWork(st, [p, x, item, query] {
+        std::optional<int32_t> answer;
+        if (!StepQueryInt(*p, *x, query, true, false, answer)) return false;
+        EndRampDacSelection(*p, item, true, true, answer);
+        return true;
+    });
 }
 
 // ---- Registration ------------------------------------------------------------------------------------------

@@ -10,8 +10,12 @@
 namespace zs {
 
 class TLangIniFile;
+class TLinkExchange;
 struct TAdjustmentCoefficients;
 struct TTcpIpProperty;
+
+// What a read of the calibration modules' coefficients hands on: ok false when a module was not read.
+using TAdjustmentThen = std::function<void(bool ok, const TAdjustmentCoefficients& c)>;
 
 // The hooks of TCoreHooks as X(name, signature): the members and the census come from this list.
 // clang-format off
@@ -102,13 +106,15 @@ struct TTcpIpProperty;
     X(StartFlagRegisterReading, void())                                                                       \
     /* --- System information --- */                                                                          \
     /* Read the factory copy or the instrument's copy of the three calibration flash modules into the */      \
-    /* coefficients, leaving the adjustment settings (and their unsaved changes) alone; false when unread. */ \
-    X(ReadFactoryAdjustment, bool(TAdjustmentCoefficients& c))                                                \
-    X(ReadInstrumentAdjustment, bool(TAdjustmentCoefficients& c))                                             \
+    /* coefficients, leaving the adjustment settings (and their unsaved changes) alone, and hand them on */    \
+    /* (ok false when unread) once the instrument has answered: the reads go on with their answers. */        \
+    X(ReadFactoryAdjustment, void(TAdjustmentThen then))                                                      \
+    X(ReadInstrumentAdjustment, void(TAdjustmentThen then))                                                   \
     /* A calibration flash module differs from its factory copy (false while empty). */                       \
     X(CalibrationDiffersFromFactory, bool())                                                                  \
-    /* The instrument's own network set-up: 0 its address, 1 the subnet mask, 2 the gateway. */               \
-    X(ReadInstrumentNetwork, bool(int which, TTcpIpProperty& value))                                          \
+    /* The instrument's own network set-up: 0 its address, 1 the subnet mask, 2 the gateway, as a step */    \
+    /* that never waits (true once it is over, `ok` false without a readable answer). */                      \
+    X(StepInstrumentNetwork, bool(TLinkExchange& x, int which, TTcpIpProperty& value, bool& ok))              \
     /* The instrument's TCP/IP dialog, modal (the about box's button). */                                     \
     X(ShowInstrumentTcpIpDialog, void())
 // clang-format on

@@ -7,6 +7,7 @@
 // thread and every read has its time-out.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -56,8 +57,29 @@ struct TLinkState {
     // A link is being set up (connected, identified, its settings applied again): nobody is served before
     // the set-up is whole, so its work with the instrument waits for each answer in place.
     int SetupDepth = 0;
+    // How many works that ask one query after another (a calibration module's read) hold back the start
+    // of a stream (TStreamStartHold).
+    std::shared_ptr<int> StreamStartHolds = std::make_shared<int>(0);
     ZS_HOOK_GROUP(ZS_LINK_STATE_HOOKS)
 };
+
+// Held by work that asks the instrument many queries one after another while it goes on with their answers:
+// no stream starts until it ends, since each of its queries would break one (and the acquisitions between
+// them would bring nothing). The hold may outlive the link's state: it then holds nothing.
+class TStreamStartHold {
+public:
+    explicit TStreamStartHold(TLinkState& link) : FHolds(link.StreamStartHolds) { ++*link.StreamStartHolds; }
+    ~TStreamStartHold() {
+        if (const auto n = FHolds.lock()) --*n;
+    }
+    TStreamStartHold(const TStreamStartHold&) = delete;
+    TStreamStartHold& operator=(const TStreamStartHold&) = delete;
+
+private:
+    std::weak_ptr<int> FHolds;
+};
+// Whether such work holds the start of a stream back now.
+inline bool StreamStartsHeld(const TLinkState& link) { return *link.StreamStartHolds > 0; }
 
 // What the typed queries return when the answer is not a number.
 constexpr int32_t kQueryIntError = -2147483647;

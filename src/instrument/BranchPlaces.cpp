@@ -158,6 +158,7 @@ void ApplyBranchDecimation(TInstrumentTier& st) {
 void TBranchPlacesSession::Show(TInstrumentTier& st) {
     TChannelHandlers& h = Channel1(st);
     if (!FShown && h.Offset && h.Scale && h.Band) {
+        ++*FShowings;
         FOffset = h.Offset->GetValueForProgram();
         FScale = h.Scale->GetValueForProgram();
         FBand = h.Band->GetValueForProgram();
@@ -182,21 +183,32 @@ void TBranchPlacesSession::Show(TInstrumentTier& st) {
 
 void TBranchPlacesSession::Hide(TInstrumentTier& st) {
     SendAdcCommand(st, false);
-    ReadFlashModules(st, camVertical, fcCalibre);
-    st.Instrument.Flash.Changed[camVertical] = false;
-    if (!FShown) return;
+    const bool shown = FShown;
     FShown = false;
-    // The test set-up is not left behind on the channel the user works with. A decimation chosen in the
-    // window set the time base: the one the user had comes back first, then the channel's settings.
-    if (GetSamplingMode(st) != FSamplingMode || GetRecLen(st) != FRecordLength ||
-        std::fabs(GetSamplePeriod(st) - FSamplePeriod) > 1e-6 * FSamplePeriod)
-        SetTimeBaseExact(st, static_cast<TTBSmplMode>(FSamplingMode), FRecordLength, FSamplePeriod);
-    TChannelHandlers& h = Channel1(st);
-    if (h.Band) h.Band->ChangeValueFromProgram(FBand);
-    if (h.Scale) h.Scale->ChangeValueFromProgram(FScale);
-    if (h.Offset) h.Offset->ChangeValueFromProgram(FOffset);
-    if (h.Display) h.Display->ChangeValueFromProgram(FDisplay);
-    st.Signal.Channels.PreviousOffset[0] = FPreviousOffset;
+    // The vertical module's working copy comes back from the instrument; the test set-up is taken back once
+    // it has (the window and the clients go on meanwhile).
+    TInstrumentTier* p = &st;
+    ReadFlashModulesThen(st, camVertical, fcCalibre,
+                         [p, shown, showings = std::weak_ptr<int>(FShowings), at = *FShowings, mode = FSamplingMode,
+                          length = FRecordLength, period = FSamplePeriod, band = FBand, scale = FScale,
+                          offset = FOffset, display = FDisplay, previous = FPreviousOffset] {
+                             TInstrumentTier& s = *p;
+                             s.Instrument.Flash.Changed[camVertical] = false;
+                             if (!shown) return;
+                             if (const auto n = showings.lock(); n && *n != at) return;
+                             // The test set-up is not left behind on the channel the user works with. A
+                             // decimation chosen in the window set the time base: the one the user had comes
+                             // back first, then the channel's settings.
+                             if (GetSamplingMode(s) != mode || GetRecLen(s) != length ||
+                                 std::fabs(GetSamplePeriod(s) - period) > 1e-6 * period)
+                                 SetTimeBaseExact(s, static_cast<TTBSmplMode>(mode), length, period);
+                             TChannelHandlers& h = Channel1(s);
+                             if (h.Band) h.Band->ChangeValueFromProgram(band);
+                             if (h.Scale) h.Scale->ChangeValueFromProgram(scale);
+                             if (h.Offset) h.Offset->ChangeValueFromProgram(offset);
+                             if (h.Display) h.Display->ChangeValueFromProgram(display);
+                             s.Signal.Channels.PreviousOffset[0] = previous;
+                         });
 }
 
 }  // namespace zs

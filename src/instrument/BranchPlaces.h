@@ -5,6 +5,7 @@
 // the vertical calibration and gives channel 1 back the display, offset, scale and band it had before, and
 // the time base back when a decimation changed it.
 #include <array>
+#include <memory>
 #include <string>
 
 namespace zs {
@@ -61,6 +62,9 @@ private:
     bool FDisplay = true;
     int FSamplingMode = 0, FRecordLength = 0;
     double FSamplePeriod = 0;
+    // Counts the showings: a hide's set-up, taken back once the instrument has answered, is left alone when
+    // the window has been shown again meanwhile.
+    std::shared_ptr<int> FShowings = std::make_shared<int>(0);
 };
 
 }  // namespace zs

@@ -4,8 +4,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "common/DialogService.h"
+#include "common/ScopedValue.h"
 #include "core/ModelTable.h"
 #include "core/TextCommands.h"
 #include "core/UserDataFolders.h"
@@ -36,26 +38,32 @@ bool InAcceptedRange(TFlashValueKind kind, double v) {
     return true;
 }
 
-// One value from the instrument; none when the exchange failed or the answer is the error value.
-std::optional<double> QueryValue(TInstrumentTier& st, const std::string& path, TFlashValueKind kind) {
+// One value from the instrument as a step the loop may carry: starts its query or looks at it, never waits;
+// true once it is over, with no value when the exchange failed or the answer is the error value.
+bool StepQueryValue(TInstrumentTier& st, TLinkExchange& x, const std::string& path, TFlashValueKind kind,
+                    std::optional<double>& value) {
     switch (kind) {
         case TFlashValueKind::Int: {
-            const auto v = TryQueryInt(st, path, 0, false, false);
-            if (!v || *v == kQueryIntError) return std::nullopt;
-            return static_cast<double>(*v);
+            std::optional<int32_t> v;
+            if (!StepQueryInt(st, x, path, false, false, v)) return false;
+            value = v && *v != kQueryIntError ? std::optional<double>(*v) : std::nullopt;
+            return true;
         }
         case TFlashValueKind::Real: {
-            const auto v = TryQueryDouble(st, path, false, false);
-            if (!v || *v == kQueryDoubleError) return std::nullopt;
-            return *v;
+            std::optional<double> v;
+            if (!StepQueryDouble(st, x, path, false, false, v)) return false;
+            value = v && *v != kQueryDoubleError ? v : std::nullopt;
+            return true;
         }
         case TFlashValueKind::OnOff: {
-            const auto v = TryQueryOnOff(st, path, false, false);
-            if (!v) return std::nullopt;
-            return *v ? 1.0 : 0.0;
+            std::optional<bool> v;
+            if (!StepQueryOnOff(st, x, path, false, false, v)) return false;
+            value = v ? std::optional<double>(*v ? 1.0 : 0.0) : std::nullopt;
+            return true;
         }
     }
-    return std::nullopt;
+    value.reset();
+    return true;
 }
 
 double DemoValue(TMyIniFile& ini, const TFlashKey& k) {
@@ -253,143 +261,220 @@ void SetFlashValue(TInstrumentTier& st, int module, const std::string& key, doub
     F(st).Changed[static_cast<size_t>(module)] = true;
 }
 
-bool ReadFlashModule(TInstrumentTier& st, int module, int copy) {
-    if (module < 0 || module > 2) return false;
-    TCalibrationFlashState& f = F(st);
-    const auto m = static_cast<size_t>(module);
-    const std::string name = FlashModuleName(module);
-    const bool live = IsInstrumentConnected(st);
-    f.LastError[m].clear();
-    auto fail = [&](const std::string& why) {
-        f.LastError[m] = why;
-        Message(st, why);
-        return false;
-    };
-    if (live) {
-        const auto status = TryQueryInt(st, FlashModuleCommand(module, copy, false), 0, false, false);
-        if (!status || *status == kQueryIntError)
-            return fail(name +
-                        " - Error Reading of Calibration memory: the instrument did not answer. "
-                        "The previous calibration values are kept.");
-        if (*status == 0)
-            // The memory cannot be read: the values stay as they are. Stand-in values from the demo file
-            // would be sent to the instrument by the calibration settings, so they are not taken.
-            return fail(name +
-                        " - Error Reading of Calibration memory!\r\n\r\nPlease do following steps:\r\n"
-                        "    - Close this SW;\r\n    - Switch Off the TavikScope 1k/2k;\r\n"
-                        "    - Wait 10 sec or more;\r\n    - Try again...");
-        if (*status == 2)
-            Message(st, name + " - readed only from FAT2");
-        else if (*status != 1 && *status != 3)
-            return fail(name + " - Error Reading of Calibration memory: unknown status " + std::to_string(*status) +
-                        ". The previous calibration values are kept.");
-    }
-    std::unique_ptr<TMyIniFile> ini;
-    // The user's dialog service sounds the tones of a value the file holds that is no number.
-    if (!live)
-        ini = std::make_unique<TMyIniFile>(FlashDemoFilePath(st), FlashDemoSection(st, module, copy),
-                                           &st.Env().DialogService());
+bool TFlashModuleRead::Fail(TInstrumentTier& st, const std::string& why) {
+    FX.Release();
+    F(st).LastError[static_cast<size_t>(FModule)] = why;
+    Message(st, why);
+    FOk = false;
+    FPhase = TPhase::Done;
+    return true;
+}
 
-    // Read into a copy: the module's values change only when every value came.
-    std::map<std::string, double> values = f.Values[m];
-    for (const TFlashKey& k : FlashModuleKeys(st, module)) {
-        if (module == camTB && !live && (k.Key == "Interp:LowLvl" || k.Key == "Interp:HighLvl")) {
-            values[k.Key] = k.Default;
-            continue;
-        }
-        // The simulated instrument counts its interpolator inverted, as the interpolator does by default: a
-        // demo file's "off" would place every equivalent-time burst mirrored within its 2 ns.
-        if (module == camTB && !live && k.Key == "Interp:Inversion") {
-            values[k.Key] = 1;
-            continue;
-        }
-        std::optional<double> v;
-        if (live) {
-            v = QueryValue(st, FlashModulePrefix(module) + k.Key, k.Kind);
-            if (!v)
-                return fail(name + " - Error Reading of Calibration memory: no valid answer for " + k.Key +
-                            ". The previous calibration values are kept.");
-        } else {
-            v = DemoValue(*ini, k);
-        }
-        if (InAcceptedRange(k.Kind, *v)) values[k.Key] = *v;
-    }
-    std::vector<double> fine;
-    if (module == camTB) {
-        for (int i = 0; i < kFineTimeEntries; ++i) {
-            const std::string key = "FineDTime" + std::to_string(i);
-            double code;
-            if (live) {
-                const auto v = QueryValue(st, FlashModulePrefix(module) + key, TFlashValueKind::Int);
-                if (!v)
-                    return fail(name + " - Error Reading of Calibration memory: no valid answer for " + key +
-                                ". The previous calibration values are kept.");
-                code = *v;
-            } else {
-                code = ini->ReadInteger(ini->SectionPrefix(), key, kFineTimeEndMark);
-            }
-            if (code < 0 || code > 65535) code = kFineTimeEndMark;
-            const auto c = static_cast<uint16_t>(code);
-            if (HalfIsInfOrNaN(c)) break;
-            const double period = RealTimeSamplePeriodOfIndex(i);  // -1 past the decimation table
-            fine.push_back(period > 0 ? period * HalfToSingle(c) : 0.0);
-        }
-    }
-    f.Values[m] = std::move(values);
-    if (module == camTB) f.FineTimeTable = std::move(fine);
-    ApplyModuleValues(st, module);
+bool TFlashModuleRead::Finish(TInstrumentTier& st) {
+    TCalibrationFlashState& f = F(st);
+    const auto m = static_cast<size_t>(FModule);
+    f.Values[m] = std::move(FValues);
+    if (FModule == camTB) f.FineTimeTable = std::move(FFineTable);
+    ApplyModuleValues(st, FModule);
     f.Known[m] = true;
-    if (copy == fcCalibre) f.Changed[m] = false;
+    if (FCopy == fcCalibre) f.Changed[m] = false;
     f.ChangedFactory[m] = false;
-    CallHook(st.Instrument.Hooks.FlashModuleRead, module, copy);
+    FOk = true;
+    FPhase = TPhase::Done;
+    CallHook(st.Instrument.Hooks.FlashModuleRead, FModule, FCopy);
+    return true;
+}
+
+bool TFlashModuleRead::Step(TInstrumentTier& st) {
+    const int module = FModule;
+    const std::string name = FlashModuleName(module);
+    const std::string prefix = FlashModulePrefix(module);
+    auto noAnswer = [&](const std::string& key) {
+        return Fail(st, name + " - Error Reading of Calibration memory: no valid answer for " + key +
+                            ". The previous calibration values are kept.");
+    };
+    for (;;) {
+        switch (FPhase) {
+            case TPhase::Done: return true;
+            case TPhase::Begin: {
+                if (module < 0 || module > 2) {
+                    FOk = false;
+                    FPhase = TPhase::Done;
+                    return true;
+                }
+                TCalibrationFlashState& f = F(st);
+                f.LastError[static_cast<size_t>(module)].clear();
+                // Read into a copy: the module's values change only when every value came.
+                FValues = f.Values[static_cast<size_t>(module)];
+                FKeys = FlashModuleKeys(st, module);
+                FNext = 0;
+                if (IsInstrumentConnected(st)) {
+                    FPhase = TPhase::Status;
+                    break;
+                }
+                // The demo file, all at once. The user's dialog service sounds the tones of a value the file
+                // holds that is no number.
+                TMyIniFile ini(FlashDemoFilePath(st), FlashDemoSection(st, module, FCopy), &st.Env().DialogService());
+                for (const TFlashKey& k : FKeys) {
+                    if (module == camTB && (k.Key == "Interp:LowLvl" || k.Key == "Interp:HighLvl")) {
+                        FValues[k.Key] = k.Default;
+                        continue;
+                    }
+                    // The simulated instrument counts its interpolator inverted, as the interpolator does by
+                    // default: a demo file's "off" would place every equivalent-time burst mirrored within its 2 ns.
+                    if (module == camTB && k.Key == "Interp:Inversion") {
+                        FValues[k.Key] = 1;
+                        continue;
+                    }
+                    const double v = DemoValue(ini, k);
+                    if (InAcceptedRange(k.Kind, v)) FValues[k.Key] = v;
+                }
+                if (module == camTB) {
+                    for (int i = 0; i < kFineTimeEntries; ++i) {
+                        double code =
+                            ini.ReadInteger(ini.SectionPrefix(), "FineDTime" + std::to_string(i), kFineTimeEndMark);
+                        if (code < 0 || code > 65535) code = kFineTimeEndMark;
+                        const auto c = static_cast<uint16_t>(code);
+                        if (HalfIsInfOrNaN(c)) break;
+                        const double period = RealTimeSamplePeriodOfIndex(i);  // -1 past the decimation table
+                        FFineTable.push_back(period > 0 ? period * HalfToSingle(c) : 0.0);
+                    }
+                }
+                return Finish(st);
+            }
+            case TPhase::Status: {
+                std::optional<int32_t> status;
+                if (!StepQueryInt(st, FX, FlashModuleCommand(module, FCopy, false), false, false, status)) return false;
+                if (!status || *status == kQueryIntError)
+                    return Fail(st, name +
+                                        " - Error Reading of Calibration memory: the instrument did not answer. "
+                                        "The previous calibration values are kept.");
+                if (*status == 0)
+                    // The memory cannot be read: the values stay as they are. Stand-in values from the demo file
+                    // would be sent to the instrument by the calibration settings, so they are not taken.
+                    return Fail(st, name +
+                                        " - Error Reading of Calibration memory!\r\n\r\nPlease do following steps:\r\n"
+                                        "    - Close this SW;\r\n    - Switch Off the TavikScope 1k/2k;\r\n"
+                                        "    - Wait 10 sec or more;\r\n    - Try again...");
+                if (*status == 2)
+                    Message(st, name + " - readed only from FAT2");
+                else if (*status != 1 && *status != 3)
+                    return Fail(st, name + " - Error Reading of Calibration memory: unknown status " +
+                                        std::to_string(*status) + ". The previous calibration values are kept.");
+                FPhase = TPhase::Values;
+                break;
+            }
+            case TPhase::Values: {
+                for (; FNext < FKeys.size(); ++FNext) {
+                    const TFlashKey& k = FKeys[FNext];
+                    std::optional<double> v;
+                    if (!StepQueryValue(st, FX, prefix + k.Key, k.Kind, v)) return false;
+                    if (!v) return noAnswer(k.Key);
+                    if (InAcceptedRange(k.Kind, *v)) FValues[k.Key] = *v;
+                }
+                if (module != camTB) return Finish(st);
+                FNext = 0;
+                FPhase = TPhase::FineTable;
+                break;
+            }
+            case TPhase::FineTable: {
+                for (; FNext < static_cast<size_t>(kFineTimeEntries); ++FNext) {
+                    const int i = static_cast<int>(FNext);
+                    const std::string key = "FineDTime" + std::to_string(i);
+                    std::optional<double> v;
+                    if (!StepQueryValue(st, FX, prefix + key, TFlashValueKind::Int, v)) return false;
+                    if (!v) return noAnswer(key);
+                    double code = *v;
+                    if (code < 0 || code > 65535) code = kFineTimeEndMark;
+                    const auto c = static_cast<uint16_t>(code);
+                    if (HalfIsInfOrNaN(c)) break;
+                    const double period = RealTimeSamplePeriodOfIndex(i);  // -1 past the decimation table
+                    FFineTable.push_back(period > 0 ? period * HalfToSingle(c) : 0.0);
+                }
+                return Finish(st);
+            }
+        }
+    }
+}
+
+bool ReadFlashModule(TInstrumentTier& st, int module, int copy) {
+    TFlashModuleRead r(st.Core.Link, module, copy);
+    while (!r.Step(st)) AwaitAnswers(st);
+    return r.Ok();
+}
+
+TFlashModulesRead::TFlashModulesRead(int selector, int copy)
+    : FCopy(copy),
+      FModule(selector == camAll ? camVertical : selector),
+      FLast(selector == camAll ? camCalibrator : selector) {}
+
+bool TFlashModulesRead::Step(TInstrumentTier& st) {
+    // The factory copy is read as a whole set-up is applied: its values do not act on the settings around.
+    const TScopedValue<bool> reapply(st.Env().ReapplyAllSettings, st.Env().ReapplyAllSettings || FCopy == fcAdjust);
+    for (; FModule <= FLast; ++FModule) {
+        if (!FRead) FRead.emplace(st.Core.Link, FModule, FCopy);
+        if (!FRead->Step(st)) return false;
+        FRead.reset();
+    }
     return true;
 }
 
 void ReadFlashModules(TInstrumentTier& st, int selector, int copy) {
-    struct TReapply {
-        TSettingsEnv& env;
-        bool before;
-        TReapply(TSettingsEnv& e, bool on) : env(e), before(e.ReapplyAllSettings) {
-            if (on) env.ReapplyAllSettings = true;
-        }
-        ~TReapply() { env.ReapplyAllSettings = before; }
-    } reapply(st.Env(), copy == fcAdjust);
-    if (selector == camAll) {
-        for (int m = camVertical; m <= camCalibrator; ++m) ReadFlashModule(st, m, copy);
-    } else {
-        ReadFlashModule(st, selector, copy);
-    }
+    TFlashModulesRead r(selector, copy);
+    while (!r.Step(st)) AwaitAnswers(st);
 }
 
 void ReadAllFlashModules(TInstrumentTier& st) { ReadFlashModules(st, camAll, fcCalibre); }
 
-bool WriteFlashModule(TInstrumentTier& st, int module, int copy) {
-    if (module < 0 || module > 2 || copy == fcSetInit) return false;
+void ReadFlashModulesThen(TInstrumentTier& st, int selector, int copy, std::function<void()> then) {
+    auto r = std::make_shared<TFlashModulesRead>(selector, copy);
+    TInstrumentTier* p = &st;
+    CarryLinkWork(st, [p, r, then = std::move(then)] {
+        if (!r->Step(*p)) return false;
+        if (then) then();
+        return true;
+    });
+}
+
+bool TFlashModuleWrite::Step(TInstrumentTier& st) {
+    const int module = FModule, copy = FCopy;
+    if (module < 0 || module > 2 || copy == fcSetInit) {
+        FOk = false;
+        return true;
+    }
     TCalibrationFlashState& f = F(st);
     const auto m = static_cast<size_t>(module);
     const std::string name = FlashModuleName(module);
-    f.LastError[m].clear();
-    if (IsInstrumentConnected(st)) {
-        const auto a = TryQueryInt(st, FlashModuleCommand(module, copy, true), 0, false, false);
+    if (!FStarted) {
+        FStarted = true;
+        f.LastError[m].clear();
+        if (!IsInstrumentConnected(st)) {
+            TMyIniFile ini(FlashDemoFilePath(st), FlashDemoSection(st, module, copy), &st.Env().DialogService());
+            for (const TFlashKey& k : FlashModuleKeys(st, module))
+                WriteDemoValue(ini, k, GetFlashValue(st, module, k.Key));
+            if (module == camTB) {
+                const int n = static_cast<int>(std::min<size_t>(f.FineTimeTable.size(), kFineTimeEntries));
+                for (int i = 0; i < n; ++i) {
+                    ini.WriteInteger(ini.SectionPrefix(), "FineDTime" + std::to_string(i),
+                                     FineTimeCode(i, f.FineTimeTable[static_cast<size_t>(i)]));
+                }
+                if (n < kFineTimeEntries)
+                    ini.WriteInteger(ini.SectionPrefix(), "FineDTime" + std::to_string(n), kFineTimeEndMark);
+            }
+            ini.UpdateFile();
+            FOk = true;
+        }
+    }
+    if (!FOk) {
+        std::optional<int32_t> a;
+        if (!StepQueryInt(st, FX, FlashModuleCommand(module, copy, true), false, false, a)) return false;
         if (!a || *a == kQueryIntError) {
             f.LastError[m] = name + " - not stored: the instrument did not answer.";
             Message(st, f.LastError[m]);
-            return false;
+            return true;
         }
         if (*a != 3) Message(st, name + " Stored only into FAT" + std::to_string(*a));
-    } else {
-        TMyIniFile ini(FlashDemoFilePath(st), FlashDemoSection(st, module, copy), &st.Env().DialogService());
-        for (const TFlashKey& k : FlashModuleKeys(st, module)) WriteDemoValue(ini, k, GetFlashValue(st, module, k.Key));
-        if (module == camTB) {
-            const int n = static_cast<int>(std::min<size_t>(f.FineTimeTable.size(), kFineTimeEntries));
-            for (int i = 0; i < n; ++i) {
-                ini.WriteInteger(ini.SectionPrefix(), "FineDTime" + std::to_string(i),
-                                 FineTimeCode(i, f.FineTimeTable[static_cast<size_t>(i)]));
-            }
-            if (n < kFineTimeEntries)
-                ini.WriteInteger(ini.SectionPrefix(), "FineDTime" + std::to_string(n), kFineTimeEndMark);
-        }
-        ini.UpdateFile();
+        FOk = true;
     }
     if (copy == fcCalibre)
         f.Changed[m] = false;
@@ -398,15 +483,44 @@ bool WriteFlashModule(TInstrumentTier& st, int module, int copy) {
     return true;
 }
 
+bool WriteFlashModule(TInstrumentTier& st, int module, int copy) {
+    TFlashModuleWrite w(module, copy);
+    while (!w.Step(st)) AwaitAnswers(st);
+    return w.Ok();
+}
+
+bool TChangedFlashModulesStore::Step(TInstrumentTier& st) {
+    if (FSelector != camAll) {
+        if (!FWrite) FWrite.emplace(FSelector, FCopy);
+        return FWrite->Step(st);
+    }
+    for (; FTurn < 6; ++FTurn) {
+        const int m = FTurn / 2;
+        const bool factory = FTurn % 2 == 1;
+        if (!FWrite) {
+            const TCalibrationFlashState& f = F(st);
+            if (!(factory ? f.ChangedFactory : f.Changed)[static_cast<size_t>(m)]) continue;
+            FWrite.emplace(m, factory ? fcAdjust : fcCalibre);
+        }
+        if (!FWrite->Step(st)) return false;
+        FWrite.reset();
+    }
+    return true;
+}
+
 void StoreChangedFlashModules(TInstrumentTier& st, int selector, int copy) {
-    if (selector != camAll) {
-        WriteFlashModule(st, selector, copy);
-        return;
-    }
-    for (int m = camVertical; m <= camCalibrator; ++m) {
-        if (F(st).Changed[static_cast<size_t>(m)]) WriteFlashModule(st, m, fcCalibre);
-        if (F(st).ChangedFactory[static_cast<size_t>(m)]) WriteFlashModule(st, m, fcAdjust);
-    }
+    TChangedFlashModulesStore s(selector, copy);
+    while (!s.Step(st)) AwaitAnswers(st);
+}
+
+void StoreChangedFlashModulesThen(TInstrumentTier& st, int selector, int copy, std::function<void()> then) {
+    auto s = std::make_shared<TChangedFlashModulesStore>(selector, copy);
+    TInstrumentTier* p = &st;
+    CarryLinkWork(st, [p, s, then = std::move(then)] {
+        if (!s->Step(*p)) return false;
+        if (then) then();
+        return true;
+    });
 }
 
 bool AnyFlashModuleChanged(const TInstrumentTier& st) {
@@ -420,7 +534,10 @@ std::array<double, 4> ReadChannelZeroTimes(TInstrumentTier& st) {
     std::array<double, 4> t{};
     const int last = st.Core.Identity.ModelTables.MaxChannelIndex();
     for (int ch = 0; ch <= last && ch < 4; ++ch) {
-        const auto v = QueryValue(st, "Flash:TB:ZeroTime:Ch" + std::to_string(ch + 1), TFlashValueKind::Real);
+        TLinkExchange x;
+        std::optional<double> v;
+        while (!StepQueryValue(st, x, "Flash:TB:ZeroTime:Ch" + std::to_string(ch + 1), TFlashValueKind::Real, v))
+            AwaitAnswers(st);
         t[static_cast<size_t>(ch)] = v ? *v : 0.0;
     }
     return t;
@@ -430,7 +547,9 @@ void InstallCalibrationFlash(TInstrumentTier& st) {
     TInstrumentTier* p = &st;
     // The change flags, the store at closing and the corrections the acquisition takes from the modules
     // are the adjustment tree's (its settings hold the values).
-    st.Instrument.Hooks.ReadAllCalibrationFlash = [p] { ReadAllFlashModules(*p); };
+    // At a link's set-up the read waits for each answer in place; after a system information report it
+    // goes on with its answers.
+    st.Instrument.Hooks.ReadAllCalibrationFlash = [p] { ReadFlashModulesThen(*p, camAll, fcCalibre, nullptr); };
 }
 
 }  // namespace zs

@@ -7,12 +7,14 @@
 // every value the module held before: nothing half-read is ever taken or sent to the instrument.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/IniFileDot.h"
+#include "core/TextCommands.h"
 
 namespace zs {
 
@@ -73,13 +75,88 @@ uint16_t SingleToHalf(float value);
 inline constexpr uint16_t kFineTimeEndMark = 65535;
 uint16_t FineTimeCode(int i, double seconds);
 
-// True when the module was read; false keeps its previous values (LastError says why).
+// True when the module was read; false keeps its previous values (LastError says why). The reads and
+// stores below wait for each answer where they are asked for; the Then forms and the steps do not.
 bool ReadFlashModule(TInstrumentTier& st, int module, int copy);
 void ReadFlashModules(TInstrumentTier& st, int selector, int copy);
 void ReadAllFlashModules(TInstrumentTier& st);
 bool WriteFlashModule(TInstrumentTier& st, int module, int copy);
 void StoreChangedFlashModules(TInstrumentTier& st, int selector, int copy);
 bool AnyFlashModuleChanged(const TInstrumentTier& st);
+
+// A module's read as steps the loop may carry: the module's status, then its values one after another,
+// each asked once the answer before has come; a step never waits. It does what ReadFlashModule does.
+class TFlashModuleRead {
+public:
+    TFlashModuleRead(TLinkState& link, int module, int copy) : FModule(module), FCopy(copy), FHold(link) {}
+    // True once the read is over; Ok() then says whether the module was read.
+    bool Step(TInstrumentTier& st);
+    bool Ok() const { return FOk; }
+
+private:
+    enum class TPhase : uint8_t { Begin, Status, Values, FineTable, Done };
+    bool Fail(TInstrumentTier& st, const std::string& why);
+    bool Finish(TInstrumentTier& st);
+    int FModule;
+    int FCopy;
+    TPhase FPhase = TPhase::Begin;
+    bool FOk = false;
+    std::vector<TFlashKey> FKeys;
+    size_t FNext = 0;
+    std::map<std::string, double> FValues;
+    std::vector<double> FFineTable;
+    TLinkExchange FX;
+    TStreamStartHold FHold;
+};
+
+// The reads of ReadFlashModules (camAll: each module in turn) as such steps.
+class TFlashModulesRead {
+public:
+    TFlashModulesRead(int selector, int copy);
+    bool Step(TInstrumentTier& st);
+
+private:
+    int FCopy;
+    int FModule;
+    int FLast;
+    std::optional<TFlashModuleRead> FRead;
+};
+
+// A module's store (WriteFlashModule) as a step the loop may carry; Ok() once it is over.
+class TFlashModuleWrite {
+public:
+    TFlashModuleWrite(int module, int copy) : FModule(module), FCopy(copy) {}
+    bool Step(TInstrumentTier& st);
+    bool Ok() const { return FOk; }
+
+private:
+    int FModule;
+    int FCopy;
+    bool FStarted = false;
+    bool FOk = false;
+    TLinkExchange FX;
+};
+
+// The stores of StoreChangedFlashModules as such steps: each changed copy of each module in turn, its flag
+// looked at when its turn comes.
+class TChangedFlashModulesStore {
+public:
+    TChangedFlashModulesStore(int selector, int copy) : FSelector(selector), FCopy(copy) {}
+    bool Step(TInstrumentTier& st);
+
+private:
+    int FSelector;
+    int FCopy;
+    int FTurn = 0;  // camAll: module * 2 + (0 the working copy, 1 the factory copy)
+    std::optional<TFlashModuleWrite> FWrite;
+};
+
+// Reads the modules, then runs `then`: a user's or a client's read goes on with its answers as they come
+// (CarryLinkWork: the client's later lines wait for it, nobody else does); where work is not carried it
+// runs to its end here.
+void ReadFlashModulesThen(TInstrumentTier& st, int selector, int copy, std::function<void()> then);
+// Stores the changed modules as StoreChangedFlashModules, then runs `then`, carried as the read above.
+void StoreChangedFlashModulesThen(TInstrumentTier& st, int selector, int copy, std::function<void()> then);
 
 // A working value (the default of its key while none was read); setting one marks its module changed.
 double GetFlashValue(const TInstrumentTier& st, int module, const std::string& key);

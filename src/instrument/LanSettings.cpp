@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
+#include <chrono>
+#include <memory>
+#include <optional>
 
 #include "common/DotFormat.h"
 #include "common/IniFileDot.h"
@@ -33,10 +35,6 @@ bool ParseIp(const std::string& text, uint32_t& a) {
     return true;
 }
 
-void Wait(int ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 TTcpIpProperty PropertyOf(const std::string& text) {
     TTcpIpProperty p;
     bool ok = false;
@@ -44,9 +42,61 @@ TTcpIpProperty PropertyOf(const std::string& text) {
     return p;
 }
 
-std::string Ask(TInstrumentTier& st, const std::string& query) {
-    if (!SendCommand(st, query, false)) return std::string();
-    return ReadAnswerLine(st, false);
+// The network set-up's exchanges one after another: each query's answer (none when the exchange failed)
+// is taken once it has come and at least its wait has passed since it went out; a step never waits.
+struct TNetworkAsks {
+    struct TAsk {
+        std::string Query;
+        int WaitMs = 0;
+    };
+    std::vector<TAsk> Asks;
+    // Takes the answer of ask i; false ends the asks there.
+    std::function<bool(size_t, const std::optional<std::string>&)> Take;
+    // After the last ask, a pause before the work is over.
+    int PauseMs = 0;
+    size_t Next = 0;
+    TLinkExchange X;
+    bool Asked = false, Answered = false, Pausing = false;
+    std::optional<std::string> Answer;
+    std::chrono::steady_clock::time_point Due{};
+
+    bool Step(TInstrumentTier& st) {
+        const auto now = std::chrono::steady_clock::now();
+        for (; Next < Asks.size(); ++Next) {
+            const TAsk& a = Asks[Next];
+            if (!Asked) {
+                Asked = true;
+                Due = now + std::chrono::milliseconds(std::max(a.WaitMs, 0));
+            }
+            if (!Answered) {
+                if (!StepQueryLine(st, X, a.Query, false, Answer)) return false;
+                Answered = true;
+            }
+            if (std::chrono::steady_clock::now() < Due) return false;
+            Asked = Answered = false;
+            if (Take && !Take(Next, Answer)) {
+                Next = Asks.size();
+                return true;
+            }
+        }
+        if (PauseMs > 0) {
+            if (!Pausing) {
+                Pausing = true;
+                Due = now + std::chrono::milliseconds(PauseMs);
+            }
+            if (std::chrono::steady_clock::now() < Due) return false;
+        }
+        return true;
+    }
+};
+
+void CarryNetworkAsks(TInstrumentTier& st, std::shared_ptr<TNetworkAsks> w, std::function<void()> then) {
+    TInstrumentTier* p = &st;
+    CarryLinkWork(st, [p, w, then = std::move(then)] {
+        if (!w->Step(*p)) return false;
+        if (then) then();
+        return true;
+    });
 }
 
 }  // namespace
@@ -280,28 +330,50 @@ std::string TLanScan::ResultText() const {
 
 // --- The instrument's network set-up -------------------------------------------------------------------
 
-TInstrumentTcpIp ReadInstrumentTcpIp(TInstrumentTier& st) {
-    TInstrumentTcpIp r;
-    if (!IsInstrumentConnected(st)) return r;
-    r.Address = PropertyOf(Ask(st, "Info:TCPIP:MyIP?"));
-    r.Mask = PropertyOf(Ask(st, "Info:TCPIP:SubMask?"));
-    r.Gateway = PropertyOf(Ask(st, "Info:TCPIP:Gateway?"));
-    Wait(st.Instrument.LanSetupWaits.RefreshMs);
-    return r;
+void ReadInstrumentTcpIp(TInstrumentTier& st, std::function<void(const TInstrumentTcpIp&)> then) {
+    auto r = std::make_shared<TInstrumentTcpIp>();
+    if (!IsInstrumentConnected(st)) {
+        if (then) then(*r);
+        return;
+    }
+    auto w = std::make_shared<TNetworkAsks>();
+    w->Asks = {{"Info:TCPIP:MyIP?"}, {"Info:TCPIP:SubMask?"}, {"Info:TCPIP:Gateway?"}};
+    w->Take = [r](size_t i, const std::optional<std::string>& a) {
+        TTcpIpProperty& v = i == 0 ? r->Address : i == 1 ? r->Mask : r->Gateway;
+        v = PropertyOf(a.value_or(std::string()));
+        return true;
+    };
+    w->PauseMs = st.Instrument.LanSetupWaits.RefreshMs;
+    CarryNetworkAsks(st, w, [r, then = std::move(then)] {
+        if (then) then(*r);
+    });
 }
 
-bool ReadInstrumentNetworkValue(TInstrumentTier& st, int which, TTcpIpProperty& value) {
+bool StepInstrumentNetworkValue(TInstrumentTier& st, TLinkExchange& x, int which, TTcpIpProperty& value, bool& ok) {
     static const char* const queries[] = {"Info:TCPIP:MyIP?", "Info:TCPIP:SubMask?", "Info:TCPIP:Gateway?"};
     value = TTcpIpProperty{};
-    if (which < 0 || which > 2) return false;
+    ok = false;
+    if (which < 0 || which > 2) return true;
     if (!IsInstrumentConnected(st)) {
+        x.Release();
         // Without the instrument's answer the address its LAN link names is the best one.
         const TInstrument& i = st.Instrument.Selection.Current;
         if (which == 0 && i.IsLan()) value = PropertyOf(i.Addr);
-        return value.correct;
+        ok = value.correct;
+        return true;
     }
-    value = PropertyOf(Ask(st, queries[which]));
-    return value.correct;
+    std::optional<std::string> a;
+    if (!StepQueryLine(st, x, queries[which], false, a)) return false;
+    value = PropertyOf(a.value_or(std::string()));
+    ok = value.correct;
+    return true;
+}
+
+bool ReadInstrumentNetworkValue(TInstrumentTier& st, int which, TTcpIpProperty& value) {
+    TLinkExchange x;
+    bool ok = false;
+    while (!StepInstrumentNetworkValue(st, x, which, value, ok)) AwaitAnswers(st);
+    return ok;
 }
 
 bool IsLanZoneUsable(const TCommonLAN_Settings& zone) {
@@ -322,32 +394,55 @@ bool IsAddressInZone(const std::string& text, const TCommonLAN_Settings& zone) {
     return a >= lo && a <= hi;
 }
 
-std::string StoreInstrumentTcpIp(TInstrumentTier& st, const std::string& address, const std::string& mask,
-                                 const std::string& gateway) {
-    const struct {
-        const std::string& text;
-        const char* badText;
-        const char* command;
-        const char* refused;
-    } steps[] = {{gateway, "incorrSubnetGateway", "Info:TCPIP:Gateway? ", "ERR_WrGateway"},
-                 {mask, "incorrSubnetMask", "Info:TCPIP:SubMask? ", "ERR_WrSubnetMask"},
-                 {address, "incorrIPAddress", "Info:TCPIP:MyIP? ", "ERR_WrIPAddress"}};
-    for (const auto& s : steps)
-        if (!IsValidIpAddressText(s.text)) return s.badText;
-    if (!IsInstrumentConnected(st)) return std::string();
-    for (const auto& s : steps) {
-        const std::string value = IpPropertyToStr(PropertyOf(s.text), 0);
-        if (!SendCommand(st, s.command + value, false)) return s.refused;
-        Wait(st.Instrument.LanSetupWaits.StoreMs);
-        if (ReadAnswerLine(st, false) != value) return s.refused;
+void StoreInstrumentTcpIp(TInstrumentTier& st, const std::string& address, const std::string& mask,
+                          const std::string& gateway, std::function<void(const std::string& error)> then) {
+    struct TStoreStep {
+        std::string Text;
+        const char* BadText;
+        const char* Command;
+        const char* Refused;
+    };
+    const std::vector<TStoreStep> steps = {{gateway, "incorrSubnetGateway", "Info:TCPIP:Gateway? ", "ERR_WrGateway"},
+                                           {mask, "incorrSubnetMask", "Info:TCPIP:SubMask? ", "ERR_WrSubnetMask"},
+                                           {address, "incorrIPAddress", "Info:TCPIP:MyIP? ", "ERR_WrIPAddress"}};
+    for (const TStoreStep& s : steps)
+        if (!IsValidIpAddressText(s.Text)) {
+            if (then) then(s.BadText);
+            return;
+        }
+    if (!IsInstrumentConnected(st)) {
+        if (then) then(std::string());
+        return;
     }
-    return std::string();
+    auto error = std::make_shared<std::string>();
+    auto values = std::make_shared<std::vector<std::string>>();
+    auto w = std::make_shared<TNetworkAsks>();
+    for (const TStoreStep& s : steps) {
+        values->push_back(IpPropertyToStr(PropertyOf(s.Text), 0));
+        w->Asks.push_back({s.Command + values->back(), st.Instrument.LanSetupWaits.StoreMs});
+    }
+    // Each answer must repeat the value sent; a refusal ends the store there.
+    w->Take = [error, values, refused = std::vector<std::string>{steps[0].Refused, steps[1].Refused, steps[2].Refused}](
+                  size_t i, const std::optional<std::string>& a) {
+        if (a && *a == (*values)[i]) return true;
+        *error = refused[i];
+        return false;
+    };
+    CarryNetworkAsks(st, w, [error, then = std::move(then)] {
+        if (then) then(*error);
+    });
 }
 
-void RestoreInstrumentTcpIpDefaults(TInstrumentTier& st) {
-    if (!IsInstrumentConnected(st)) return;
+void RestoreInstrumentTcpIpDefaults(TInstrumentTier& st, std::function<void()> then) {
+    if (!IsInstrumentConnected(st)) {
+        if (then) then();
+        return;
+    }
     SendCommand(st, "Info:TCPIP:SetDefault", false);
-    Wait(st.Instrument.LanSetupWaits.StoreMs);
+    // The instrument is given its time to take its defaults before anything else goes on.
+    auto w = std::make_shared<TNetworkAsks>();
+    w->PauseMs = st.Instrument.LanSetupWaits.StoreMs;
+    CarryNetworkAsks(st, w, std::move(then));
 }
 
 bool ParseMacEditText(const std::string& text, TMACAdr& mac) {
@@ -382,23 +477,43 @@ std::string MacToEditText(const TMACAdr& m) {
     return FormatDot("%.2x-%.2x-%.2x-%.2x-%.2x-%.2x", m[0], m[1], m[2], m[3], m[4], m[5]);
 }
 
-TMACAdr ReadInstrumentMac(TInstrumentTier& st) {
-    TMACAdr mac;
-    mac.fill(255);
-    if (!IsInstrumentConnected(st)) return mac;
-    TMACAdr read{};
-    if (ParseMacAddress(Ask(st, "Info:TCPIP:GETMAC?"), read)) mac = read;
-    return mac;
+void ReadInstrumentMac(TInstrumentTier& st, std::function<void(const TMACAdr&)> then) {
+    auto mac = std::make_shared<TMACAdr>();
+    mac->fill(255);
+    if (!IsInstrumentConnected(st)) {
+        if (then) then(*mac);
+        return;
+    }
+    auto w = std::make_shared<TNetworkAsks>();
+    w->Asks = {{"Info:TCPIP:GETMAC?"}};
+    w->Take = [mac](size_t, const std::optional<std::string>& a) {
+        TMACAdr read{};
+        if (ParseMacAddress(a.value_or(std::string()), read)) *mac = read;
+        return true;
+    };
+    CarryNetworkAsks(st, w, [mac, then = std::move(then)] {
+        if (then) then(*mac);
+    });
 }
 
 bool MacNeedsEvenWarning(const TMACAdr& mac) { return (mac[0] & 1) != 0; }
 
-bool StoreInstrumentMac(TInstrumentTier& st, const TMACAdr& m) {
-    if (!IsInstrumentConnected(st)) return true;
+void StoreInstrumentMac(TInstrumentTier& st, const TMACAdr& m, std::function<void(bool stored)> then) {
+    if (!IsInstrumentConnected(st)) {
+        if (then) then(true);
+        return;
+    }
     const std::string value = FormatDot("%d %d %d %d %d %d", m[0], m[1], m[2], m[3], m[4], m[5]);
-    if (!SendCommand(st, "Info:TCPIP:GETMAC? " + value, false)) return false;
-    Wait(st.Instrument.LanSetupWaits.MacStoreMs);
-    return ReadAnswerLine(st, false) == value;
+    auto stored = std::make_shared<bool>(false);
+    auto w = std::make_shared<TNetworkAsks>();
+    w->Asks = {{"Info:TCPIP:GETMAC? " + value, st.Instrument.LanSetupWaits.MacStoreMs}};
+    w->Take = [stored, value](size_t, const std::optional<std::string>& a) {
+        *stored = a && *a == value;
+        return true;
+    };
+    CarryNetworkAsks(st, w, [stored, then = std::move(then)] {
+        if (then) then(*stored);
+    });
 }
 
 }  // namespace zs

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 namespace zs {
 
 struct TInstrumentTier;
+class TLinkExchange;
 
 class TCommonLAN_Settings {
 public:
@@ -120,10 +122,17 @@ struct TLanSetupWaits {
     int MacStoreMs = 1500;
 };
 
-TInstrumentTcpIp ReadInstrumentTcpIp(TInstrumentTier& st);
+// The instrument's network set-up is read and stored with work that goes on with the instrument's answers
+// (CarryLinkWork: a window's button goes on in `then`, the window and the clients meanwhile; where work is
+// not carried it runs to its end at once). The waits the instrument needs after a store are counted by the
+// loop too.
+void ReadInstrumentTcpIp(TInstrumentTier& st, std::function<void(const TInstrumentTcpIp&)> then);
 // One value of the instrument's set-up: 0 its address, 1 the subnet mask, 2 the gateway; false without
 // a readable answer (without an instrument the address of the chosen LAN link stands for its address).
 bool ReadInstrumentNetworkValue(TInstrumentTier& st, int which, TTcpIpProperty& value);
+// The same as a step the loop may carry: starts the query or looks at it, never waits; true once it is
+// over, with `value` and `ok` as ReadInstrumentNetworkValue gives them.
+bool StepInstrumentNetworkValue(TInstrumentTier& st, TLinkExchange& x, int which, TTcpIpProperty& value, bool& ok);
 // New properties may be offered only when mask, gateway, first and last address of the zone are all
 // addresses; the question asked before they are.
 bool IsLanZoneUsable(const TCommonLAN_Settings& zone);
@@ -134,18 +143,18 @@ bool IsAddressInZone(const std::string& text, const TCommonLAN_Settings& zone);
 // key of the error that stopped it ("incorrIPAddress", "incorrSubnetMask", "incorrSubnetGateway" for a
 // bad text, "ERR_WrGateway", "ERR_WrSubnetMask", "ERR_WrIPAddress" for a refused store), empty on
 // success. Values stored before an error stay stored.
-std::string StoreInstrumentTcpIp(TInstrumentTier& st, const std::string& address, const std::string& mask,
-                                 const std::string& gateway);
-void RestoreInstrumentTcpIpDefaults(TInstrumentTier& st);
+void StoreInstrumentTcpIp(TInstrumentTier& st, const std::string& address, const std::string& mask,
+                          const std::string& gateway, std::function<void(const std::string& error)> then);
+void RestoreInstrumentTcpIpDefaults(TInstrumentTier& st, std::function<void()> then);
 
 // "-" counts as a blank; exactly six hexadecimal numbers 0..255.
 bool ParseMacEditText(const std::string& text, TMACAdr& mac);
 std::string MacToEditText(const TMACAdr& mac);  // "%.2x-%.2x-..."
 // The instrument's MAC (all 255 without an instrument).
-TMACAdr ReadInstrumentMac(TInstrumentTier& st);
+void ReadInstrumentMac(TInstrumentTier& st, std::function<void(const TMACAdr&)> then);
 // "UsuallyEven" precedes the confirmation for an odd first byte.
 bool MacNeedsEvenWarning(const TMACAdr& mac);
 // Sends the store command; false ("ERR_MAC") when the answer differs from the value sent.
-bool StoreInstrumentMac(TInstrumentTier& st, const TMACAdr& mac);
+void StoreInstrumentMac(TInstrumentTier& st, const TMACAdr& mac, std::function<void(bool stored)> then);
 
 }  // namespace zs

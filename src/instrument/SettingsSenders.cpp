@@ -385,6 +385,11 @@ bool StartAcquisition(TInstrumentTier& st, uint8_t channelSet) {
         a.StartPending = true;
         return true;
     }
+    if (StreamStartsHeld(st.Core.Link)) {
+        // Work that asks one query after another goes on: the stream starts once it has ended.
+        a.StartPending = true;
+        return true;
+    }
     const bool checked = CheckAndCorrectFreqForPatternLockMode(st);
     if (checked) SendAcqChannels(st, channelSet, true);
     if (AnswerAwaitedOverLink(st)) ServiceLinkExchange(st, 0);

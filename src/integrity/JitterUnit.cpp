@@ -119,15 +119,12 @@ void PatternSetUp(TIntegrityTier& st, int ch, double T) {
 // next record. The channel starts the new set-up with an empty record.
 void FreshRecord(TIntegrityTier& st) { st.Signal.YT(JS(st).Channel).ClearAllPoints(); }
 
-// T = 1 / (trigger input frequency x external divider); measured afresh when nothing was measured yet.
+bool ValidBitRate(double rate) { return rate > 0 && std::isfinite(rate); }
+
+// T = 1 / (trigger input frequency x external divider); 0 while nothing valid is measured.
 double BitPeriod(TIntegrityTier& st) {
-    auto valid = [](double rate) { return rate > 0 && std::isfinite(rate); };
-    double rate = st.Signal.Holdoff.Obj.BitRate();
-    if (!valid(rate)) {
-        UpdateTriggerFrequencyMeasurement(st, true);
-        rate = st.Signal.Holdoff.Obj.BitRate();
-    }
-    return valid(rate) ? 1 / rate : 0;
+    const double rate = st.Signal.Holdoff.Obj.BitRate();
+    return ValidBitRate(rate) ? 1 / rate : 0;
 }
 
 void PublishResults(TIntegrityTier& st) {
@@ -207,6 +204,21 @@ void StopEngine(TIntegrityTier& st) {
     RefreshWaitingPlots(st);
 }
 
+// The engine at the bit period measured; the plot windows asked for open.
+void StartJitterEngine(TIntegrityTier& st) {
+    TJitterUnitState& j = JS(st);
+    StartEngine(st);
+    if (!j.Engine) {
+        j.H.JitterOn->ChangeValueFromProgram(false);
+        return;
+    }
+    const uint64_t plots = JitterVal(j.H.JPlots, uint64_t{0});
+    for (int k = 0; k < kJtrPlotCount; ++k)
+        if ((plots >> k) & 1u) CallHook(j.Hooks.OpenPlotWindow, k);
+    // Windows open before: a new engine has no points, so each shows what it waits for now.
+    RedrawAllJitterPlots(st);
+}
+
 void OnJitterOn(TIntegrityTier& st) {
     TJitterUnitState& j = JS(st);
     if (!JitterVal(j.H.JitterOn, false)) {
@@ -224,16 +236,18 @@ void OnJitterOn(TIntegrityTier& st) {
     SetOnOffSetting(&st.Env(), "Mask:TestOn", false);
     DestroyMask(st);
     SetChoiceSetting(&st.Env(), "Eye:Measure", "Off");
-    StartEngine(st);
-    if (!j.Engine) {
-        j.H.JitterOn->ChangeValueFromProgram(false);
+    if (ValidBitRate(st.Signal.Holdoff.Obj.BitRate())) {
+        StartJitterEngine(st);
         return;
     }
-    const uint64_t plots = JitterVal(j.H.JPlots, uint64_t{0});
-    for (int k = 0; k < kJtrPlotCount; ++k)
-        if ((plots >> k) & 1u) CallHook(j.Hooks.OpenPlotWindow, k);
-    // Windows open before: a new engine has no points, so each shows what it waits for now.
-    RedrawAllJitterPlots(st);
+    // Nothing measured yet: the bit period is measured afresh first, and the engine starts once it is (a
+    // client's later lines wait for the measurement, nobody else does), unless the analysis was switched
+    // off meanwhile.
+    TIntegrityTier* p = &st;
+    UpdateTriggerFrequencyMeasurementThen(st, true, [p] {
+        const TJitterUnitState& now = JS(*p);
+        if (!now.Engine && JitterVal(now.H.JitterOn, false)) StartJitterEngine(*p);
+    });
 }
 
 // The list follows the checks: a newly checked item is appended, an unchecked one removed.

@@ -159,8 +159,8 @@ void InstallInstrumentServices(TProgramState& st) {
     ih.InitAllVarsAndHandlers = [p] { InitAllVarsAndHandlers(*p); };
     ih.EnableFlagRegisterTimer = [p] { SetMainTimerEnabled(*p, mtFlagRegisterReading, true); };
     ih.LimitHoldoffTimeMax = [p] { LimitHoldoffTimeMax(*p); };
-    st.Core.Hooks.ReadInstrumentNetwork = [p](int which, TTcpIpProperty& v) {
-        return ReadInstrumentNetworkValue(*p, which, v);
+    st.Core.Hooks.StepInstrumentNetwork = [p](TLinkExchange& x, int which, TTcpIpProperty& v, bool& ok) {
+        return StepInstrumentNetworkValue(*p, x, which, v, ok);
     };
 
     st.Instrument.Acq.Hooks.IsSimulatedGeneratorOn = [p](int ch) {

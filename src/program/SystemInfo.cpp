@@ -1,6 +1,8 @@
 #include "program/SystemInfo.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include "common/DialogService.h"
 #include "common/IniFileDot.h"
@@ -8,7 +10,9 @@
 #include "common/TextUtil.h"
 #include "core/ModelTable.h"
 #include "core/TextCommands.h"
+#include "framework/CommandWait.h"
 #include "framework/HandlerKinds.h"
+#include "framework/SettingsEnv.h"
 #include "instrument/Connection.h"
 #include "instrument/InstrumentSelection.h"
 #include "instrument/SettingsSenders.h"
@@ -28,15 +32,31 @@ std::string TempFolder() {
     return "/tmp";
 }
 
-std::string NetworkText(const TProgramState& st, int which) {
+// The instrument's own network set-up as the answer shows it, as a step that never waits: true once it is
+// over. Without the hook the address the link uses is the best answer.
+bool StepNetworkText(const TProgramState& st, TLinkExchange& x, int which, std::string& text) {
     TTcpIpProperty value;
-    if (st.Core.Hooks.ReadInstrumentNetwork) {
-        if (!st.Core.Hooks.ReadInstrumentNetwork(which, value)) value.correct = false;
+    if (st.Core.Hooks.StepInstrumentNetwork) {
+        bool ok = false;
+        if (!st.Core.Hooks.StepInstrumentNetwork(x, which, value, ok)) return false;
+        if (!ok) value.correct = false;
     } else if (which == 0 && Current(st).IsLan()) {
-        // Without the instrument's own set-up the address the link uses is the best answer.
         ParseIpAddressText(Current(st).Addr, value.correct, value);
     }
-    return IpPropertyToStr(value, 1);
+    text = IpPropertyToStr(value, 1);
+    return true;
+}
+
+constexpr const char* kGetInfoKeys[] = {"Model",     "Function",   "Year",      "SerialNr",  "HwVersion",
+                                        "FwVersion", "SwVersion",  "Interface", "IpAddress", "SubnetMask",
+                                        "Gateway",   "MacAddress", "DEBUG:"};
+constexpr int kGetInfoFirstNetworkKey = 8;  // IpAddress, SubnetMask, Gateway: the instrument is asked
+
+// The key the argument begins with; -1 for none.
+int GetInfoKey(const std::string& argument) {
+    for (int i = 0; i < static_cast<int>(std::size(kGetInfoKeys)); ++i)
+        if (StartsWithAscii(argument, kGetInfoKeys[i])) return i;
+    return -1;
 }
 
 }  // namespace
@@ -84,14 +104,9 @@ std::string SysInfoCommentsText(const TProgramState& st, const std::string& prog
            "\"\nFW comment: \"" + st.Core.Identity.InstrumentIdentity.FW_Ver.Comment + "\"";
 }
 
-std::string GetInfoAnswer(const TProgramState& st, const std::string& argument) {
+std::string GetInfoAnswer(TProgramState& st, const std::string& argument) {
     const TInstrumentIdentity& id = st.Core.Identity.InstrumentIdentity;
-    static const char* const kKeys[] = {"Model",     "Function",   "Year",      "SerialNr",  "HwVersion",
-                                        "FwVersion", "SwVersion",  "Interface", "IpAddress", "SubnetMask",
-                                        "Gateway",   "MacAddress", "DEBUG:"};
-    int key = -1;
-    for (int i = 0; i < static_cast<int>(std::size(kKeys)) && key < 0; ++i)
-        if (StartsWithAscii(argument, kKeys[i])) key = i;
+    const int key = GetInfoKey(argument);
     switch (key) {
         case 0: return GetCurrentModelName(st);
         case 1: return GetModelDescription(st.Core.Identity.ModelCode);
@@ -103,7 +118,12 @@ std::string GetInfoAnswer(const TProgramState& st, const std::string& argument) 
         case 7: return InterfaceText(st);
         case 8:
         case 9:
-        case 10: return NetworkText(st, key - 8);
+        case 10: {
+            TLinkExchange x;
+            std::string text;
+            while (!StepNetworkText(st, x, key - kGetInfoFirstNetworkKey, text)) AwaitAnswers(st);
+            return text;
+        }
         case 11: return MacAddressText(id.MAC_Address);
         case 12: return {};
         default: return "Bad Argument " + argument;
@@ -116,8 +136,27 @@ void RegisterGetInfoCommand(TProgramState& st) {
         "GetInfo",
         [p](TApplStringHandler*, const std::string& arg, bool, uint8_t) {
             const std::string a = TrimBlanks(arg);
-            const std::string answer = GetInfoAnswer(*p, a);
-            return EchoedItem(p->Env(), a) + answer;
+            const std::string echo = EchoedItem(p->Env(), a);
+            const int key = GetInfoKey(a);
+            TSettingsEnv* env = &p->Env();
+            if (key < kGetInfoFirstNetworkKey || key > kGetInfoFirstNetworkKey + 2 || !CanHandOverWait(env))
+                return echo + GetInfoAnswer(*p, a);
+            // The instrument is asked: the client's line goes on once it has answered, nobody else waits.
+            auto x = std::make_shared<TLinkExchange>();
+            auto due = std::make_shared<TCommandWait::TClock::time_point>(TCommandWait::TClock::now());
+            HandOverWait(env, {.Step =
+                                   [p, x, due, echo, which = key - kGetInfoFirstNetworkKey](std::string& reply) {
+                                       std::string text;
+                                       if (!StepNetworkText(*p, *x, which, text)) {
+                                           *due =
+                                               TCommandWait::TClock::now() + std::chrono::milliseconds(kLinkWorkLookMs);
+                                           return false;
+                                       }
+                                       reply = echo + text;
+                                       return true;
+                                   },
+                               .Due = [due] { return *due; }});
+            return std::string();
         },
         0);
     h->SetAnswersOnlyWithArgument(true);
@@ -155,49 +194,73 @@ void WriteInfoFileDir(const std::string& folder) {
     ini.WriteString("Global", "InfoFileDir", folder);
 }
 
-bool WriteSysInfoReport(TProgramState& st, const std::string& path, std::string& error) {
+void WriteSysInfoReport(TProgramState& st, const std::string& path, TReportThen then) {
+    TProgramState* p = &st;
+    // Both copies are read, one after the other, before the file is written.
+    auto write = [p, path, then](bool haveFactory, const TAdjustmentCoefficients& factory, bool haveInstrument,
+                                 const TAdjustmentCoefficients& instrument) {
+        TProgramState& s = *p;
+        const int channels = IsFourChannelModel(s.Core.Identity.ModelCode)  ? 4
+                             : IsTwoChannelModel(s.Core.Identity.ModelCode) ? 2
+                                                                            : 1;
+        const std::string text = SysInfoReportText(MakeGeneralInfo(s), haveFactory ? &factory : nullptr,
+                                                   haveInstrument ? &instrument : nullptr, channels);
+        // Replaced at once, never written through a named pipe or into a device that stands in its place.
+        try {
+            WriteFileAtomically(path, text, "system information file");
+        } catch (const std::exception&) {
+            if (then) then(false, "Error Creating File " + path);
+            return;
+        }
+        // The modules now hold what the instrument holds, as the report says.
+        CallHook(s.Instrument.Hooks.ReadAllCalibrationFlash);
+        if (then) then(true, std::string());
+    };
+    auto readInstrument = [p, write](bool haveFactory, const TAdjustmentCoefficients& factory) {
+        const TCoreHooks& h = p->Core.Hooks;
+        if (!h.ReadInstrumentAdjustment) {
+            write(haveFactory, factory, false, TAdjustmentCoefficients{});
+            return;
+        }
+        h.ReadInstrumentAdjustment([write, haveFactory, factory](bool ok, const TAdjustmentCoefficients& instrument) {
+            write(haveFactory, factory, ok, instrument);
+        });
+    };
     const TCoreHooks& h = st.Core.Hooks;
-    TAdjustmentCoefficients factory, instrument;
-    const bool haveFactory = h.ReadFactoryAdjustment && h.ReadFactoryAdjustment(factory);
-    const bool haveInstrument = h.ReadInstrumentAdjustment && h.ReadInstrumentAdjustment(instrument);
-    const int channels = IsFourChannelModel(st.Core.Identity.ModelCode)  ? 4
-                         : IsTwoChannelModel(st.Core.Identity.ModelCode) ? 2
-                                                                         : 1;
-    const std::string text = SysInfoReportText(MakeGeneralInfo(st), haveFactory ? &factory : nullptr,
-                                               haveInstrument ? &instrument : nullptr, channels);
-    // Replaced at once, never written through a named pipe or into a device that stands in its place.
-    try {
-        WriteFileAtomically(path, text, "system information file");
-    } catch (const std::exception&) {
-        error = "Error Creating File " + path;
-        return false;
+    if (!h.ReadFactoryAdjustment) {
+        readInstrument(false, TAdjustmentCoefficients{});
+        return;
     }
-    // The modules now hold what the instrument holds, as the report says.
-    CallHook(st.Instrument.Hooks.ReadAllCalibrationFlash);
-    return true;
+    h.ReadFactoryAdjustment(readInstrument);
 }
 
-bool SaveInfoFile(TProgramState& st) {
+void SaveInfoFile(TProgramState& st, std::function<void(bool saved)> then) {
+    auto done = [&then](bool saved) {
+        if (then) then(saved);
+    };
     const std::string folder = ReadInfoFileDir();
     if (HookTrue(st.Core.Hooks.CalibrationFlashChanged) || HookTrue(st.Core.Hooks.CalibrationDiffersFromFactory)) {
         if (st.Env().DialogService().Ask("Warning", st.Env().Text("lostWhenSaveInfoFile"), {"OK", "Cancel"}, 1) != 0)
-            return false;
+            return done(false);
     }
     const TFileDialogFunc& dialog = st.Core.SaveRecall.Hooks.RunSaveDialog;
-    if (!dialog) return false;
+    if (!dialog) return done(false);
     TFileDialogSpec spec{st.Env().Text("SaveInfoFileAs"), "Text file (*.txt)|*.txt;", folder, 1, "TS_1k-2k_Info"};
     std::string path;
     int filter = 1;
-    if (!dialog(spec, path, filter) || path.empty()) return false;
+    if (!dialog(spec, path, filter) || path.empty()) return done(false);
     const size_t slash = path.find_last_of('/');
     if (path.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) path += ".txt";
-    std::string error;
-    if (!WriteSysInfoReport(st, path, error)) {
-        st.Env().DialogService().ShowMessage(error);
-        return false;
-    }
-    WriteInfoFileDir(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
-    return true;
+    TProgramState* p = &st;
+    WriteSysInfoReport(st, path, [p, path, slash, then = std::move(then)](bool written, const std::string& error) {
+        if (!written) {
+            p->Env().DialogService().ShowMessage(error);
+            if (then) then(false);
+            return;
+        }
+        WriteInfoFileDir(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+        if (then) then(true);
+    });
 }
 
 }  // namespace zs

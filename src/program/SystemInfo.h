@@ -1,6 +1,7 @@
 #pragma once
 // The system information: what its window shows, the remote query "GetInfo", the window's comments
 // text and the writing of the report file with its folder memory.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ bool StepTemperatureText(TProgramState& st, TLinkExchange& x, std::string& text)
 std::string SysInfoCommentsText(const TProgramState& st, const std::string& programPath);
 
 // The answer of "GetInfo" for an argument (its first matching key, compared case-insensitively).
-std::string GetInfoAnswer(const TProgramState& st, const std::string& argument);
+std::string GetInfoAnswer(TProgramState& st, const std::string& argument);
 // Files "GetInfo".
 void RegisterGetInfoCommand(TProgramState& st);
 
@@ -43,11 +44,13 @@ void WriteInfoFileDir(const std::string& folder);
 
 // Writes the report to path: the coefficients are read first, the file written, and only after a
 // successful write are the calibration flash modules reloaded from the instrument (which drops their
-// unsaved changes). False with error set when the file can't be written; nothing is reloaded then.
-bool WriteSysInfoReport(TProgramState& st, const std::string& path, std::string& error);
+// unsaved changes). The reads go on with the instrument's answers (the window and the clients meanwhile),
+// and `then` gets false with the error when the file can't be written; nothing is reloaded then.
+using TReportThen = std::function<void(bool written, const std::string& error)>;
+void WriteSysInfoReport(TProgramState& st, const std::string& path, TReportThen then);
 
 // Save Info File: the warning about unsaved calibration changes, the save dialog, the report and the
-// folder memory. False when cancelled or failed (the failure is shown).
-bool SaveInfoFile(TProgramState& st);
+// folder memory; `then` gets false when cancelled or failed (the failure is shown), once the report is done.
+void SaveInfoFile(TProgramState& st, std::function<void(bool saved)> then);
 
 }  // namespace zs

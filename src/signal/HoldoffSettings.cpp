@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "common/Assert.h"
@@ -176,6 +177,62 @@ void ApplyModeEnabling(TSignalTier& st, int mode) {
     if (u.HoldoffTime) u.HoldoffTime->SetDisabled(IsEventsOrPatternMode(mode));
 }
 
+namespace {
+
+// A set-up of holdoff by events (StepSetupEventsFrequency) that goes on with its answers: a user's or a
+// client's action goes on once it is over (the client's later lines wait for it, nobody else does).
+void CarryEventsSetUp(TSignalTier& st, std::function<void(bool ok, const std::string& error)> then) {
+    ++U(st).EventsSetUpsCarried;
+    auto steps = std::make_shared<TEventsSetupSteps>();
+    TSignalTier* p = &st;
+    CarryLinkWork(st, [p, steps, then = std::move(then)] {
+        bool ok = false;
+        std::string error;
+        if (!StepSetupEventsFrequency(*p, *steps, ok, error)) return false;
+        --U(*p).EventsSetUpsCarried;
+        if (then) then(ok, error);
+        return true;
+    });
+}
+
+// What a change of the holdoff mode does once holdoff by events, when it was entered, is set up: the
+// automatic pattern search and the eye line's averaging.
+void EndHoldoffModeChanged(TSignalTier& st, int mode, bool inEvents) {
+    THoldoffUnit& u = U(st);
+    // 5. Automatic pattern search.
+    if (inEvents && mode == hpmAutoPatt && !u.ResetRunning) {
+        if (st.Signal.PatternLengths.Values.empty()) {
+            if (StartupFinished(st)) st.Env().DialogService().ShowMessage(SignalText(&st.Env(), "PatLengthListEmpty"));
+            if (u.PatternLockMode) u.PatternLockMode->ChangeValueFromProgram(plmOff);
+        } else {
+            StartAutoFindPattern(st, u.Obj.BitRate());
+        }
+    }
+    CallHook(AcqHooks(st).EyeLine.SwitchEyeLineAveraging);
+}
+
+// Holdoff by events is entered once its frequency is measured (ok), or the mode before comes back. A mode
+// that has moved on meanwhile has done its own work: only what the measurement found is taken for it.
+void EndEnteringEvents(TSignalTier& st, int mode, int old, bool ok, const std::string& error) {
+    THoldoffUnit& u = U(st);
+    const int now = GetHoldoffPatternMode(st);
+    if (now != mode && !IsEventsOrPatternMode(now)) return;
+    if (!ok) {
+        if (error.empty())
+            ShowLowFrequencyMessage(st);
+        else
+            st.Env().DialogService().ShowMessage(error);
+        u.Obj.SetHoffByEvents(false);
+        SetHoldoffPatternMode(st, old);
+        return;
+    }
+    u.Obj.SetHoffByEvents(true);
+    SendHoldoffMode(st, static_cast<int>(hpmEvents));
+    if (now == mode) EndHoldoffModeChanged(st, mode, true);
+}
+
+}  // namespace
+
 void OnHoldoffModeChanged(TSignalTier& st) {
     THoldoffUnit& u = U(st);
     const int mode = GetHoldoffPatternMode(st);
@@ -199,22 +256,16 @@ void OnHoldoffModeChanged(TSignalTier& st) {
     const bool nowEvents = IsEventsOrPatternMode(mode);
     bool inEvents = nowEvents;
     if (nowEvents && !u.WasEventsOrPattern) {
-        // 3. Entering holdoff by events.
+        // 3. Entering holdoff by events: the mode is taken once the counter has measured the frequency (a
+        // client's later lines wait for it, nobody else does).
         InstrumentRoad(st).Send(&TInstrumentCommands::SendHoldoffEventsMode, true);
         BreakAcq(st);
-        std::string error;
-        if (!SetupEventsFrequency(st, true, error)) {
-            if (error.empty())
-                ShowLowFrequencyMessage(st);
-            else
-                st.Env().DialogService().ShowMessage(error);
-            u.Obj.SetHoffByEvents(false);
-            SetHoldoffPatternMode(st, old);
-            return;
-        }
-        u.Obj.SetHoffByEvents(true);
-        SendHoldoffMode(st, static_cast<int>(hpmEvents));
-    } else if (!nowEvents && u.WasEventsOrPattern) {
+        TSignalTier* p = &st;
+        CarryEventsSetUp(
+            st, [p, mode, old](bool ok, const std::string& error) { EndEnteringEvents(*p, mode, old, ok, error); });
+        return;
+    }
+    if (!nowEvents && u.WasEventsOrPattern) {
         // 4. Leaving it.
         u.Obj.SetHoffByEvents(false);
         SendHoldoffMode(st, mode);
@@ -223,16 +274,7 @@ void OnHoldoffModeChanged(TSignalTier& st) {
     } else if (!nowEvents) {
         SendHoldoffMode(st, mode);
     }
-    // 5. Automatic pattern search.
-    if (inEvents && mode == hpmAutoPatt && !u.ResetRunning) {
-        if (st.Signal.PatternLengths.Values.empty()) {
-            if (StartupFinished(st)) st.Env().DialogService().ShowMessage(SignalText(&st.Env(), "PatLengthListEmpty"));
-            if (u.PatternLockMode) u.PatternLockMode->ChangeValueFromProgram(plmOff);
-        } else {
-            StartAutoFindPattern(st, u.Obj.BitRate());
-        }
-    }
-    CallHook(AcqHooks(st).EyeLine.SwitchEyeLineAveraging);
+    EndHoldoffModeChanged(st, mode, inEvents);
 }
 
 void OnPatternLengthChanged(TSignalTier& st, TAppleHandler* h) {
@@ -647,13 +689,6 @@ enum TEventsSetupPhase : int { espBegin = 0, espMaxDivider, espFirst, espAtLarge
 
 }  // namespace
 
-bool SetupEventsFrequency(TSignalTier& st, bool, std::string& error) {
-    TEventsSetupSteps steps;
-    bool ok = false;
-    while (!StepSetupEventsFrequency(st, steps, ok, error)) AwaitAnswers(st);
-    return ok;
-}
-
 bool StepSetupEventsFrequency(TSignalTier& st, TEventsSetupSteps& w, bool& ok, std::string& error) {
     error.clear();
     THoldoffModeObj& o = U(st).Obj;
@@ -719,25 +754,40 @@ void ShowLowFrequencyMessage(TSignalTier& st) {
 }
 
 void UpdateTriggerFrequencyMeasurement(TSignalTier& st, bool force) {
-    if (IsCommError(st)) return;
+    UpdateTriggerFrequencyMeasurementThen(st, force, nullptr);
+}
+
+void UpdateTriggerFrequencyMeasurementThen(TSignalTier& st, bool force, std::function<void()> then) {
     THoldoffUnit& u = U(st);
+    auto done = [&then] {
+        if (then) then();
+    };
+    if (IsCommError(st)) return done();
     if (u.Obj.HoffByEvents()) DropPeriodicMeasurement(u);
     const auto now = std::chrono::steady_clock::now();
+    if (force && u.Obj.HoffByEvents()) {
+        if (GetTriggerStyle(st) != tsIntClock) u.LastMeasurement = now;
+        CarryEventsSetUp(st, [then = std::move(then)](bool, const std::string&) {
+            if (then) then();
+        });
+        return;
+    }
+    // The counter is being set up for holdoff by events: the periodic measurement waits for it.
+    if (u.EventsSetUpsCarried > 0) return done();
     const bool stepping = u.PeriodicEventsSetup.Phase != 0;
     if (!(force || stepping || u.MeasurementPending || now - u.LastMeasurement > std::chrono::milliseconds(1500)))
-        return;
+        return done();
     if (u.Obj.HoffByEvents()) {
         std::string error;
         bool ok = false;
-        if (force) SetupEventsFrequency(st, force, error);
         // The periodic set-up goes on at a later call once its answer has come.
-        else if (!StepSetupEventsFrequency(st, u.PeriodicEventsSetup, ok, error))
-            return;
+        if (!StepSetupEventsFrequency(st, u.PeriodicEventsSetup, ok, error)) return done();
     } else {
         u.PeriodicEventsSetup.Reset();
         CounterStep(st);
     }
     if (GetTriggerStyle(st) != tsIntClock) u.LastMeasurement = now;
+    done();
 }
 
 bool TCounterLook::Step(TSignalTier& st, bool& ready, double& hz) {

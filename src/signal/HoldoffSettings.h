@@ -155,6 +155,9 @@ struct THoldoffUnit {
     // The periodic set-up in holdoff by events, and the one of the pattern lock's check at a start.
     TEventsSetupSteps PeriodicEventsSetup;
     TEventsSetupSteps PatternLockSetup;
+    // Set-ups of holdoff by events that go on with their answers (entering the mode, a forced measurement):
+    // the periodic measurement leaves the counter alone meanwhile.
+    int EventsSetUpsCarried = 0;
     std::chrono::steady_clock::time_point FirstCheckDue{};
     std::chrono::steady_clock::time_point LastMeasurement{};
     std::chrono::steady_clock::time_point PendingSince{};
@@ -182,7 +185,11 @@ bool IsPatternEyeLineAveraging(TSignalTier& st);
 int CurrentPatternBitOffset(const TSignalTier& st);
 void StepPatternEyeLineBit(TSignalTier& st, bool restart);
 int GetMaxScanBits(const TSignalTier& st);
+// The periodic measurement of the trigger frequency (force: now). A forced one in holdoff by events sets
+// the counter up afresh and goes on with its answers (CarryLinkWork); `then` runs once it is over (at once
+// otherwise).
 void UpdateTriggerFrequencyMeasurement(TSignalTier& st, bool force);
+void UpdateTriggerFrequencyMeasurementThen(TSignalTier& st, bool force, std::function<void()> then);
 
 // One measurement of the trigger frequency by the counter, in steps that never wait: Start, then Step
 // each time Due() has come, until Step answers true; Result() is then the frequency at the trigger
@@ -234,11 +241,9 @@ void PollPatternLockTimer(TSignalTier& st);
 inline constexpr double FreqCounterTimeout() { return 1.0 / 4320; }
 // Sets the pattern length and the events count (the dialog and the pattern search).
 void SetPatternLengthAndEvents(TSignalTier& st, int n);
-// Reads the events frequency (setting up the meter divider when needed); false with the error text
-// (empty for a frequency outside what the counter takes).
-bool SetupEventsFrequency(TSignalTier& st, bool fresh, std::string& error);
-// The same in steps, never waiting: false while an answer is to come (step again with the same `steps`),
-// then true with `ok` as SetupEventsFrequency answers it.
+// Reads the events frequency (setting up the meter divider when needed) in steps, never waiting: false while
+// an answer is to come (step again with the same `steps`), then true with `ok` false and the error text
+// (empty for a frequency outside what the counter takes) when it could not be read.
 bool StepSetupEventsFrequency(TSignalTier& st, TEventsSetupSteps& steps, bool& ok, std::string& error);
 void ShowLowFrequencyMessage(TSignalTier& st);
 // The holdoff mode as the program sets it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "common/Assert.h"
@@ -614,26 +615,30 @@ std::optional<double> ParseTdHeadAnswer(const std::string& answer, int output) {
 
 bool IsValidTdHead(double value) { return std::fabs(value) > 0.01 && std::fabs(value) < 0.2; }
 
-bool DetectTdHeads(TSignalTier& st, int output, double& value) {
+bool StepDetectTdHeads(TSignalTier& st, TLinkExchange& x, int output, bool& read, double& value) {
     value = 0;
+    read = false;
     if (!IsInstrumentConnected(st)) {
+        x.Release();
         value = output == 0 ? 0.05625 : -0.05438;
+        read = true;
         return true;
     }
-    const std::optional<std::string> answer =
-        TryQueryLine(st, "TdGen:DetectHeads? " + std::to_string(output + 1), false);
-    if (!answer) return false;
+    std::optional<std::string> answer;
+    if (!StepQueryLine(st, x, "TdGen:DetectHeads? " + std::to_string(output + 1), false, answer)) return false;
+    if (!answer) return true;
     const std::optional<double> v = ParseTdHeadAnswer(*answer, output);
-    if (!v) return false;
+    if (!v) return true;
     value = *v;
+    read = true;
     return true;
 }
 
-void CheckTdHead(TSignalTier& st, int output) {
+namespace {
+
+// What the detection found is taken.
+void TakeTdHead(TSignalTier& st, int output, bool read, double v) {
     TTdrOutputHandlers& o = TdrU(st).Out[static_cast<size_t>(output)];
-    if (o.TdHead) o.TdHead->SetDisabled(false);
-    double v = 0;
-    const bool read = DetectTdHeads(st, output, v);
     if (read && IsValidTdHead(v)) {
         SetSel(o.TdCurrentMode, 0);
         o.NegativeHead = v < 0;
@@ -657,14 +662,10 @@ void CheckTdHead(TSignalTier& st, int output) {
     SetOn(o.On, false);
 }
 
-void StimulusOutputSwitched(TSignalTier& st, int output) {
+// What switching an output on or off does once its head, if it has one to detect, is known.
+void EndStimulusOutputSwitched(TSignalTier& st, int output, bool on) {
     TTdrUnit& u = TdrU(st);
     TTdrOutputHandlers& o = u.Out[static_cast<size_t>(output)];
-    bool on = OutputOn(st, output);
-    if (on && IsTdGeneratorFitted(st) && IsTdrInstalled(st)) {
-        CheckTdHead(st, output);
-        if (!OutputOn(st, output)) return;  // CheckTdHead switched it off and ran this again
-    }
     // A generator's button is enabled before a channel takes it and disabled after none has it.
     if (on) {
         UpdateOutputDependentItems(st);
@@ -687,6 +688,39 @@ void StimulusOutputSwitched(TSignalTier& st, int output) {
     ApplyHeadPolarities(st);
     SendGeneratorOutputEnable(st, output);
     UpdateSimulatedOutputs(st);
+}
+
+}  // namespace
+
+void CheckTdHeadThen(TSignalTier& st, int output, std::function<void()> then) {
+    TTdrOutputHandlers& o = TdrU(st).Out[static_cast<size_t>(output)];
+    if (o.TdHead) o.TdHead->SetDisabled(false);
+    auto x = std::make_shared<TLinkExchange>();
+    TSignalTier* p = &st;
+    CarryLinkWork(st, [p, x, output, then = std::move(then)] {
+        bool read = false;
+        double v = 0;
+        if (!StepDetectTdHeads(*p, *x, output, read, v)) return false;
+        TakeTdHead(*p, output, read, v);
+        if (then) then();
+        return true;
+    });
+}
+
+void CheckTdHead(TSignalTier& st, int output) { CheckTdHeadThen(st, output, nullptr); }
+
+void StimulusOutputSwitched(TSignalTier& st, int output) {
+    const bool on = OutputOn(st, output);
+    if (on && IsTdGeneratorFitted(st) && IsTdrInstalled(st)) {
+        // Switched on with a head to detect: the rest follows the detection, unless it switched the output
+        // off (which ran this again).
+        TSignalTier* p = &st;
+        CheckTdHeadThen(st, output, [p, output] {
+            if (OutputOn(*p, output)) EndStimulusOutputSwitched(*p, output, true);
+        });
+        return;
+    }
+    EndStimulusOutputSwitched(st, output, on);
 }
 
 void ResetChannelNormalize(TSignalTier& st, int ch, bool clearPlane) {

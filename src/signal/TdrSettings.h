@@ -15,6 +15,8 @@
 
 namespace zs {
 
+class TLinkExchange;
+
 class TAppleHandler;
 class TCheckSwApplHandler;
 class TDoubleEditApplHandler;
@@ -223,8 +225,13 @@ std::string FormatOutputPrefix(int output);
 // blank or with a text that is no number: such a head is invalid.
 std::optional<double> ParseTdHeadAnswer(const std::string& answer, int output);
 bool IsValidTdHead(double value);
-// Runs the detection; false with the value 0 when no value could be read.
-bool DetectTdHeads(TSignalTier& st, int output, double& value);
+// The head detection as a step the loop may carry: starts the query or looks at it, never waits; true once
+// it is over, with `read` false and the value 0 when no value could be read.
+bool StepDetectTdHeads(TSignalTier& st, TLinkExchange& x, int output, bool& read, double& value);
+// Detects the output's head and takes what it found (the head's label and sensitivity, or the output
+// switched off with a message), then runs `then`. A user's or a client's detection goes on once the
+// instrument has answered (CarryLinkWork: the client's later lines wait for it, nobody else does).
+void CheckTdHeadThen(TSignalTier& st, int output, std::function<void()> then);
 void CheckTdHead(TSignalTier& st, int output);
 void StimulusOutputSwitched(TSignalTier& st, int output);
 void ResetChannelNormalize(TSignalTier& st, int ch, bool clearPlane);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "calibration/AdjustmentReport.h"
 #include "calibration/AdjustmentTree.h"
@@ -102,8 +104,18 @@ TEST_F(AdjustmentModuleTest, TheReportReadsACopyOfTheModulesApartFromTheSettings
     peer.SetFlashValue("Flash:Calibrat:OutCal1V", "61000");
     peer.SetFlashValue("Flash:TB:TuneVCXO", "40000");
     peer.SetFlashValue("Flash:TB:FineDTime0", "15360");  // a time table of one entry
+    // Without a loop that carries work the reads wait for their answers: the coefficients are there at once.
     TAdjustmentCoefficients c;
-    ASSERT_TRUE(state.Core.Hooks.ReadFactoryAdjustment(c));
+    auto read = [&c](const std::function<void(TAdjustmentThen)>& hook) {
+        std::optional<bool> ok;
+        hook([&](bool read, const TAdjustmentCoefficients& got) {
+            ok = read;
+            c = got;
+        });
+        EXPECT_TRUE(ok.has_value());
+        return ok.value_or(false);
+    };
+    ASSERT_TRUE(read(state.Core.Hooks.ReadFactoryAdjustment));
     EXPECT_EQ(c.Calibrator1V, 61000);
     EXPECT_EQ(c.TuneVcxo, 40000);
     EXPECT_DOUBLE_EQ(c.ChCalVoltage, 0.2);
@@ -119,7 +131,7 @@ TEST_F(AdjustmentModuleTest, TheReportReadsACopyOfTheModulesApartFromTheSettings
     EXPECT_TRUE(state.Instrument.Flash.FineTimeTable.empty());
     // A module that cannot be read gives no coefficients.
     Fault("Flash:TB:TuneVCXO?", peer::TFault::Replace, "ERROR");
-    EXPECT_FALSE(state.Core.Hooks.ReadInstrumentAdjustment(c));
+    EXPECT_FALSE(read(state.Core.Hooks.ReadInstrumentAdjustment));
     EXPECT_EQ(Num("Flash:Calibrat:OutCal1V"), 60000);
 }
 

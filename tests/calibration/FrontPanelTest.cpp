@@ -261,10 +261,18 @@ TEST_F(FrontPanelTest, ParsingAcceptsExactlyTheExpectedCountOfBytes) {
         EXPECT_FALSE(ParseProbeBytes(bad, 3).has_value()) << bad;
 }
 
+// Without a loop that carries work the window's asks wait for their answers: the text is there at once.
+template <class F>
+std::string TextOf(F&& ask) {
+    std::string text = "(none)";
+    ask([&](const std::string& t) { text = t; });
+    return text;
+}
+
 TEST_F(FrontPanelTest, TheProbeTestWindowsTextsAndCommands) {
     Connect();
     ASSERT_TRUE(DetectFrontPanel(state));
-    EXPECT_EQ(ProbeTestReadId(state),
+    EXPECT_EQ(TextOf([&](auto then) { ProbeTestReadId(state, then); }),
               "Read device type (0x01):    32 41 00 01 00 00 00 00\r\n"
               "Read Unique ID (0x02 0x99): A0 A1 A2 A3  A4 A5 A6 A7  A8 A9 AA AB  AC AD AE AF\r\r\n");
 
@@ -272,7 +280,7 @@ TEST_F(FrontPanelTest, TheProbeTestWindowsTextsAndCommands) {
     peer.SetProbeCode(5, 300);
     peer.SetProbeCode(2, 65535);
     peer.SetProbeCode(3, 7);
-    EXPECT_EQ(ProbeTestAdcCodes(state),
+    EXPECT_EQ(TextOf([&](auto then) { ProbeTestAdcCodes(state, then); }),
               "\r\nADC Codes:   Ch1=0x1234 (4660);    Ch2=0x012C (300);    Ch3=0xFFFF (65535);    Ch4=0x0007 (7)");
 
     const size_t from = peer.ProbeCommands().size();
@@ -286,12 +294,12 @@ TEST_F(FrontPanelTest, TheProbeTestWindowsTextsAndCommands) {
 
     peer.SetProbeCode(5, 100);  // outside its window now: bit 5
     peer.SetProbeReset(true);
-    EXPECT_EQ(ProbeTestGetAlarm(state),
+    EXPECT_EQ(TextOf([&](auto then) { ProbeTestGetAlarm(state, then); }),
               "\r\nCmnds: 0x02 0x07 0x00;  Answ = 20 01    ( 0 0 0 0 0 1 0 0) -  Ch2 - Rst\r\n");
     peer.SetProbeReset(false);
     peer.SetProbeStuckAlarm(0x41);
     peer.SetProbeCode(5, 300);
-    EXPECT_EQ(ProbeTestGetAlarm(state),
+    EXPECT_EQ(TextOf([&](auto then) { ProbeTestGetAlarm(state, then); }),
               "\r\nCmnds: 0x02 0x07 0x00;  Answ = 41 00    ( 1 0 0 0 0 0 1 0) -  ? ? - NO Rst\r\n");
 
     const size_t supply = peer.ProbeCommands().size();
@@ -309,7 +317,13 @@ TEST_F(FrontPanelTest, TheStatisticsRunTakesFortyReadingsThenWritesEachSlot) {
     EXPECT_EQ(ProbeTestStartText(session), "\r\nCmnds:   (0x02 0x60 0x00)          (0x02 0x60 0x01)\r\n");
     EXPECT_EQ(ProbeTestStartText(session), "") << "a run under way is not restarted";
     bool done = false;
-    const std::string first = ProbeTestTick(state, session, done);
+    auto tick = [&] {
+        std::string text = "(none)";
+        ProbeTestReadCodes(
+            state, [&](const std::string& a, const std::string& b) { text = ProbeTestTick(session, a, b, done); });
+        return text;
+    };
+    const std::string first = tick();
     EXPECT_FALSE(done);
     EXPECT_EQ(
         first,
@@ -317,7 +331,7 @@ TEST_F(FrontPanelTest, TheStatisticsRunTakesFortyReadingsThenWritesEachSlot) {
     std::string last;
     int ticks = 1;
     while (!done && ticks < 100) {
-        last = ProbeTestTick(state, session, done);
+        last = tick();
         ++ticks;
     }
     EXPECT_EQ(ticks, 40);
@@ -337,7 +351,7 @@ TEST_F(FrontPanelTest, TheStatisticsRunTakesFortyReadingsThenWritesEachSlot) {
     // A garbled reading stops the run with a note instead of a line of codes.
     ProbeTestStartText(session);
     Fault("Probe:GetAnswer? 8", peer::TFault::Replace, "12 34", 1);
-    const std::string bad = ProbeTestTick(state, session, done);
+    const std::string bad = tick();
     EXPECT_TRUE(done);
     EXPECT_FALSE(session.Running);
     EXPECT_NE(bad.find("the run is stopped"), std::string::npos);

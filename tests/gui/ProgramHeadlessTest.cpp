@@ -531,7 +531,9 @@ std::unique_ptr<Program> StartOnLanWithTcp(const TempDir& dir, const peer::TPeer
 // start-up's timebase calibration its edge, so that the periodic checks it holds off begin.
 struct TLateAnswerCase {
     const char* Name;
-    std::array<int, 2> Hosts;        // 127.0.0.N of the late answer and of the cut one
+    // 127.0.0.N of the late answer and of the cut one: hosts no other test's instrument sits on, since these
+    // run beside the other tests (and outside the LAN scan test's zone, 240 to 244).
+    std::array<int, 2> Hosts;
     const char* Query;               // the beginning of the line the instrument answers late or cuts off
     std::vector<std::string> Setup;  // lines before the answer goes wrong
     std::string Asking;              // the line of a third client that makes the program ask ("": it asks by itself)
@@ -558,18 +560,35 @@ const TLateAnswerCase kLateAnswerCases[] = {
     {"EventsFrequency", {236, 237}, "Trig:Holdoff:Events:TrigFreq?", {"INSTR:Trig:HoldoffMd Events"}, ""},
     // The channel set a client's setting sends while stopped. Channel 2 is first taken out of the set, so
     // that switching its display on changes the set whichever channels were acquired before.
-    {"ChannelSet", {244, 245}, "Acq:Channels?", {"*RunControl Stop", "Ch2:Display OFF", "Ch2:AcqOnlyEn OFF"},
+    {"ChannelSet", {221, 245}, "Acq:Channels?", {"*RunControl Stop", "Ch2:Display OFF", "Ch2:AcqOnlyEn OFF"},
      "Ch2:Display ON"},
     // The counter asked by a client while stopped.
     {"CounterOfAClient", {238, 246}, "Freq:Result?", {"*RunControl Stop", "Trig:Analog:Style Edge"},
      "Trig:Freq:Meas?", true},
     // A calibration value a client sets: the instrument answers the value it took.
-    {"CalibrationValue", {239, 240}, "Flash:Calibrat:OutCalZero?", {}, "Flash:Calibrat:OutCalZero 32800", true},
+    {"CalibrationValue", {239, 222}, "Flash:Calibrat:OutCalZero?", {}, "Flash:Calibrat:OutCalZero 32800", true},
     // A sampling mode a client chooses: the channels' converter descriptions are read again.
     {"ConverterDescription", {248, 249}, "Ch1:GetAdcInfo?", {"INSTR:TimeBase:SampleModeSet RandomET"},
      "INSTR:TimeBase:SampleModeSet RealTime", true},
     // A step of a calibration, which its window shows: the interpolator's statistics it reads.
-    {"CalibrationStep", {250, 251}, "Run:Interpol:GetHist?", {}, "", false, false, true},
+    {"CalibrationStep", {223, 251}, "Run:Interpol:GetHist?", {}, "", false, false, true},
+    // A calibration module a client reads again from the instrument's memory: its status first.
+    {"FlashModuleRead", {136, 137}, "Flash:Calibrat:Calibre:Read?", {}, "Flash:Calibrat:CalRead", true},
+    // A calibration module a client stores, once a value of it has changed.
+    {"FlashModuleStore", {138, 139}, "Flash:Calibrat:Calibre:Write?", {"Flash:Calibrat:OutCalZero 32800"},
+     "Flash:Calibrat:CalWrite", true},
+    // The hardware test's DAC register a client selects: the instrument answers the register it took.
+    {"RampDacSelect", {140, 141}, "Test:RgDAC:Select?", {}, "RampDAC:Select 3", true},
+    // A client asks the TD head of a stimulus output to be detected.
+    {"TdHeadDetection", {142, 143}, "TdGen:DetectHeads?", {}, "TDR:Stimul:Td:Out1:Autocal", true},
+    // Holdoff by events a client chooses: the trigger frequency is measured before the mode is taken.
+    {"EventsFrequencySetUp", {144, 145}, "Trig:Holdoff:Events:TrigFreq?", {}, "INSTR:Trig:HoldoffMd Events", true},
+    // A sampling mode a client chooses in holdoff by events: the trigger frequency is measured afresh.
+    {"EventsFrequencyOfASamplingMode", {146, 147}, "Trig:Holdoff:Events:TrigFreq?",
+     {"INSTR:Trig:HoldoffMd Events", "INSTR:TimeBase:SampleModeSet RandomET"}, "INSTR:TimeBase:SampleModeSet RealTime",
+     true},
+    // The instrument's own network address a client asks for.
+    {"NetworkAddress", {148, 149}, "Info:TCPIP:MyIP?", {}, "GetInfo? IpAddress", true},
 };
 // clang-format on
 

@@ -163,35 +163,56 @@ TEST(LanScan, AddressesOutsideLoopbackAreRefusedByTheGuardAndTermination) {
     EXPECT_EQ(stopped.ResultText(), "The scanning is terminated by user.\r\r\n 0 Instruments was found.");
 }
 
+// Without a loop that carries work the reads and stores wait for their answers: each is over at once.
 class InstrumentNetworkTest : public PeerFixture {
 protected:
     InstrumentNetworkTest() { state.Instrument.LanSetupWaits = {0, 0, 0}; }
+    TInstrumentTcpIp ReadTcpIp() {
+        TInstrumentTcpIp r;
+        ReadInstrumentTcpIp(state, [&](const TInstrumentTcpIp& read) { r = read; });
+        return r;
+    }
+    std::string StoreTcpIp(const std::string& address, const std::string& mask, const std::string& gateway) {
+        std::string error = "(not over)";
+        StoreInstrumentTcpIp(state, address, mask, gateway, [&](const std::string& e) { error = e; });
+        return error;
+    }
+    TMACAdr ReadMac() {
+        TMACAdr m{};
+        ReadInstrumentMac(state, [&](const TMACAdr& read) { m = read; });
+        return m;
+    }
+    bool StoreMac(const TMACAdr& mac) {
+        bool stored = false;
+        StoreInstrumentMac(state, mac, [&](bool ok) { stored = ok; });
+        return stored;
+    }
 };
 
 TEST_F(InstrumentNetworkTest, StoresGatewayMaskAndAddressInOrderAndStopsAtARefusal) {
     StartLan(180);
     ASSERT_EQ(ConnectOverLan(), crConnected);
-    TInstrumentTcpIp now = ReadInstrumentTcpIp(state);
+    TInstrumentTcpIp now = ReadTcpIp();
     ASSERT_TRUE(now.Address.correct);
     EXPECT_EQ(IpPropertyToStr(now.Address, 2), "192.168.0.221");
-    EXPECT_EQ(StoreInstrumentTcpIp(state, "192.168.0.225", "255.255.255.0", "192.168.0.2"), "");
-    now = ReadInstrumentTcpIp(state);
+    EXPECT_EQ(StoreTcpIp("192.168.0.225", "255.255.255.0", "192.168.0.2"), "");
+    now = ReadTcpIp();
     EXPECT_EQ(IpPropertyToStr(now.Address, 2), "192.168.0.225");
     EXPECT_EQ(IpPropertyToStr(now.Gateway, 1), "  192 . 168 . 0 . 2");
     // Bad texts are named before anything is sent.
-    EXPECT_EQ(StoreInstrumentTcpIp(state, "1.2.3", "255.255.255.0", "192.168.0.2"), "incorrIPAddress");
-    EXPECT_EQ(StoreInstrumentTcpIp(state, "192.168.0.226", "mask", "192.168.0.2"), "incorrSubnetMask");
+    EXPECT_EQ(StoreTcpIp("1.2.3", "255.255.255.0", "192.168.0.2"), "incorrIPAddress");
+    EXPECT_EQ(StoreTcpIp("192.168.0.226", "mask", "192.168.0.2"), "incorrSubnetMask");
     // The mask is refused: the gateway before it stays stored, the address after it is not sent.
     Fault("Info:TCPIP:SubMask? ", peer::TFault::Replace, "255 255 0 0");
     const size_t before = peer.Transcript().size();
-    EXPECT_EQ(StoreInstrumentTcpIp(state, "192.168.0.227", "255.255.255.0", "192.168.0.3"), "ERR_WrSubnetMask");
+    EXPECT_EQ(StoreTcpIp("192.168.0.227", "255.255.255.0", "192.168.0.3"), "ERR_WrSubnetMask");
     for (const auto& l : LinesFrom(before)) EXPECT_EQ(l.rfind("Info:TCPIP:MyIP", 0), std::string::npos) << l;
     peer.ClearFaults();
-    now = ReadInstrumentTcpIp(state);
+    now = ReadTcpIp();
     EXPECT_EQ(IpPropertyToStr(now.Gateway, 2), "192.168.0.3");
     EXPECT_EQ(IpPropertyToStr(now.Address, 2), "192.168.0.225");
-    RestoreInstrumentTcpIpDefaults(state);
-    EXPECT_EQ(IpPropertyToStr(ReadInstrumentTcpIp(state).Address, 2), "192.168.0.221");
+    RestoreInstrumentTcpIpDefaults(state, nullptr);
+    EXPECT_EQ(IpPropertyToStr(ReadTcpIp().Address, 2), "192.168.0.221");
 }
 
 TEST_F(InstrumentNetworkTest, TheMacAddressIsEditedInHexAndStoredInDecimal) {
@@ -204,16 +225,16 @@ TEST_F(InstrumentNetworkTest, TheMacAddressIsEditedInHexAndStoredInDecimal) {
     for (const char* bad : {"01-1a-2b-3c-4d", "01-1a-2b-3c-4d-5e-6f", "01-1a-2b-3c-4d-zz", "01-1a-2b-3c-4d-100"})
         EXPECT_FALSE(ParseMacEditText(bad, mac)) << bad;
     // Without an instrument the MAC reads all 255.
-    TMACAdr none = ReadInstrumentMac(state);
+    TMACAdr none = ReadMac();
     EXPECT_EQ(none, (TMACAdr{255, 255, 255, 255, 255, 255}));
     StartLan(181);
     ASSERT_EQ(ConnectOverLan(), crConnected);
-    EXPECT_EQ(ReadInstrumentMac(state), (TMACAdr{0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
+    EXPECT_EQ(ReadMac(), (TMACAdr{0x02, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}));
     ASSERT_TRUE(ParseMacEditText("02-00-00-00-00-01", mac));
-    EXPECT_TRUE(StoreInstrumentMac(state, mac));
+    EXPECT_TRUE(StoreMac(mac));
     EXPECT_EQ(peer.Count("Info:TCPIP:GETMAC? 2 0 0 0 0 1"), 1);
     Fault("Info:TCPIP:GETMAC? ", peer::TFault::Replace, "2 0 0 0 0 9");
-    EXPECT_FALSE(StoreInstrumentMac(state, mac));
+    EXPECT_FALSE(StoreMac(mac));
 }
 
 TEST(LanZone, TheNewAddressMustLieInTheZone) {

@@ -215,13 +215,16 @@ TEST(EyeDemoTest, AnRzEyeOfSeveralPulsesDescribesTheBitAroundTheMiddle) {
             root.Exec("*ClrDispl");
             ASSERT_TRUE(AcquireUntilCounted(st, false));
             ASSERT_TRUE(st.Integrity.Eye.EyeCalculated);
+            const TEyeAxes a = EyeAxesOf(st, Ch1);
+            // A pulse's edges are found to a column of the record: at 10 ns/div a column is 25 ps, a quarter
+            // of a percent of the 10 ns bit, which bounds the bit rate's agreement there.
+            const double rateTolerance = std::max(0.002, a.TPerColumn / bit);
             ExpectAgreement(st, {
-                                    {"BitRate", kBitRate, 0.002, false},
+                                    {"BitRate", kBitRate, rateTolerance, false},
                                     {"PulseWidth", 0.5 * bit, 0.03, false},
                                     {"OneLevel", offset + kAmplitude / 2, 0.006, true},
                                     {"ZeroLevel", offset - kAmplitude / 2, 0.006, true},
                                 });
-            const TEyeAxes a = EyeAxesOf(st, Ch1);
             const TEyeGeometry& g = st.Integrity.Eye.Geometry;
             EXPECT_NEAR((g.Box.Right - g.Box.Left) * a.TPerColumn, bit, 0.01 * bit) << "the box spans one bit";
             EXPECT_LE(std::fabs((g.Box.Right + g.Box.Left) / 2.0 - 2000) * a.TPerColumn, bit / 2)

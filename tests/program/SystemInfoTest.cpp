@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -85,19 +86,30 @@ TEST_F(SystemInfoTest, TheInterfaceTextNamesTheLink) {
 TEST_F(SystemInfoTest, AFailedReportWriteKeepsTheUnsavedCalibrationChanges) {
     int reloads = 0;
     st->Instrument.Hooks.ReadAllCalibrationFlash = [&] { ++reloads; };
-    st->Core.Hooks.ReadInstrumentAdjustment = [](TAdjustmentCoefficients& c) {
+    st->Core.Hooks.ReadInstrumentAdjustment = [](TAdjustmentThen then) {
+        TAdjustmentCoefficients c;
         c.StrobeParams = {7, 8};
-        return true;
+        then(true, c);
     };
-    st->Core.Hooks.ReadFactoryAdjustment = [](TAdjustmentCoefficients&) { return false; };
+    st->Core.Hooks.ReadFactoryAdjustment = [](TAdjustmentThen then) { then(false, TAdjustmentCoefficients{}); };
+    // The reads here answer at once: the report is done when the call returns.
+    auto write = [&](const std::string& path, std::string& error) {
+        std::optional<bool> written;
+        WriteSysInfoReport(*st, path, [&](bool ok, const std::string& why) {
+            written = ok;
+            error = why;
+        });
+        EXPECT_TRUE(written.has_value());
+        return written.value_or(false);
+    };
     std::string error;
     const std::string bad = dir / "no such folder/report.txt";
-    EXPECT_FALSE(WriteSysInfoReport(*st, bad, error));
+    EXPECT_FALSE(write(bad, error));
     EXPECT_EQ(error, "Error Creating File " + bad);
     EXPECT_EQ(reloads, 0) << "the modules keep the user's changes when nothing was written";
 
     const std::string good = dir / "report.txt";
-    ASSERT_TRUE(WriteSysInfoReport(*st, good, error)) << error;
+    ASSERT_TRUE(write(good, error)) << error;
     EXPECT_EQ(reloads, 1);
     std::ifstream f(good, std::ios::binary);
     std::stringstream text;
@@ -127,23 +139,30 @@ TEST_F(SystemInfoTest, SaveInfoFileWarnsFirstAndRemembersTheFolder) {
         path = chosen;
         return true;
     };
+    // Without an instrument nothing waits: the save is done when the call returns.
+    auto save = [&] {
+        std::optional<bool> saved;
+        SaveInfoFile(*st, [&](bool ok) { saved = ok; });
+        EXPECT_TRUE(saved.has_value());
+        return saved.value_or(false);
+    };
     dialogs.answers = {1};  // Cancel at the warning
-    EXPECT_FALSE(SaveInfoFile(*st));
+    EXPECT_FALSE(save());
     EXPECT_EQ(dialogsRun, 0);
     ASSERT_EQ(dialogs.questions.size(), 1u);
     EXPECT_NE(dialogs.questions[0].find(st->Env().Text("lostWhenSaveInfoFile")), std::string::npos);
 
     dialogs.answers = {0};
-    EXPECT_TRUE(SaveInfoFile(*st));
+    EXPECT_TRUE(save());
     EXPECT_TRUE(std::filesystem::is_regular_file(chosen + ".txt")) << "the default extension is added";
     changed = false;
-    EXPECT_TRUE(SaveInfoFile(*st));
+    EXPECT_TRUE(save());
     EXPECT_EQ(dialogs.questions.size(), 2u) << "no warning without changes";
     EXPECT_EQ(dialogsRun, 2);
 
     // A file that can't be written is reported; nothing else happens.
     chosen = dir / "missing/x.txt";
-    EXPECT_FALSE(SaveInfoFile(*st));
+    EXPECT_FALSE(save());
     ASSERT_FALSE(dialogs.messages.empty());
     EXPECT_EQ(dialogs.messages.back(), "Error Creating File " + chosen);
 }

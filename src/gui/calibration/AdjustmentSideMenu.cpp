@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <memory>
 
@@ -144,8 +145,12 @@ TAdjustment_SM_Apple::TAdjustment_SM_Apple(TProgramState& st, QWidget* owner) : 
     ChangeFewMnemonics();
     WriteVoltageValueToAllSwitchers();
     TLiveAdjustmentMenus::Add(this);
-    // The menu presents the factory adjustment.
-    for (int m = camVertical; m <= camCalibrator; ++m) ReadFlashModules(st, m, fcAdjust);
+    // The menu presents the factory adjustment: its values come into the bound controls as the instrument
+    // answers them (the window and the clients go on meanwhile).
+    QPointer<TAdjustment_SM_Apple> self(this);
+    ReadFlashModulesThen(st, camAll, fcAdjust, [self] {
+        if (self) self->UpdateMnemonics();
+    });
     UpdateMnemonics();
 }
 
@@ -156,8 +161,13 @@ TAdjustment_SM_Apple::~TAdjustment_SM_Apple() {
     // What was not stored as factory adjustment is dropped: the instrument's working copies come back.
     WarnAdjustmentChangesLost(FState);
     const bool ending = IsProgramClosing(FState);
-    if (!ending) ReadFlashModules(FState, camAll, fcCalibre);
-    ResetAdjCalVolt(FState);
+    if (ending) {
+        ResetAdjCalVolt(FState);
+        return;
+    }
+    // The working copies come back as the instrument answers them, after the form has gone.
+    TProgramState* p = &FState;
+    ReadFlashModulesThen(FState, camAll, fcCalibre, [p] { ResetAdjCalVolt(*p); });
 }
 
 void TAdjustment_SM_Apple::BuildVertical() {

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "gui/core/MainWindow.h"
@@ -30,17 +31,24 @@ TfrmTestProbe::TfrmTestProbe(TProgramState& st, QWidget* owner) : QDialog(owner)
         return b;
     };
     TCalibrationTier& cal = st;
-    QPushButton* readId = button("btnReadId", "Clear && Read ID", [this, &cal] {
+    // The module's answers come into the memo as they come; the window and the clients go on meanwhile.
+    auto write = [this] {
+        QPointer<TfrmTestProbe> self(this);
+        return [self](const std::string& text) {
+            if (self) self->Write(text);
+        };
+    };
+    QPushButton* readId = button("btnReadId", "Clear && Read ID", [this, &cal, write] {
         FMemo->clear();
-        Write(ProbeTestReadId(cal));
+        ProbeTestReadId(cal, write());
     });
     QPushButton* startBtn = button("btnStart", QString("Start %1").arg(kProbeTestReadings), [this] {
         if (FTimer3.isActive()) return;
         Write(ProbeTestStartText(FSession));
         FTimer3.start();
     });
-    QPushButton* alarm = button("btnGetAlarm", "Get Alarm", [this, &cal] { Write(ProbeTestGetAlarm(cal)); });
-    QPushButton* codes = button("btnAdcCodes", "ADC Codes", [this, &cal] { Write(ProbeTestAdcCodes(cal)); });
+    QPushButton* alarm = button("btnGetAlarm", "Get Alarm", [&cal, write] { ProbeTestGetAlarm(cal, write()); });
+    QPushButton* codes = button("btnAdcCodes", "ADC Codes", [&cal, write] { ProbeTestAdcCodes(cal, write()); });
     QPushButton* frames = button("btnSetFrames", "Set Frames", [this, &cal] { Write(ProbeTestSetFrames(cal)); });
     QPushButton* copy = button("btnCopy", "Copy", [this] {
         if (QClipboard* c = QGuiApplication::clipboard()) c->setText(FMemo->toPlainText());
@@ -83,9 +91,14 @@ void TfrmTestProbe::Write(const std::string& text) {
 
 void TfrmTestProbe::OnTick() {
     FTimer3.stop();
-    bool done = false;
-    Write(ProbeTestTick(FState, FSession, done));
-    if (!done) FTimer3.start();
+    // The next reading follows once this one's answers have come (and the window is still there).
+    QPointer<TfrmTestProbe> self(this);
+    ProbeTestReadCodes(FState, [self](const std::string& a, const std::string& b) {
+        if (!self) return;
+        bool done = false;
+        self->Write(ProbeTestTick(self->FSession, a, b, done));
+        if (!done) self->FTimer3.start();
+    });
 }
 
 bool ProbeTestAccessGranted(TProgramState& st) {

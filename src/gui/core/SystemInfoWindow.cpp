@@ -76,15 +76,21 @@ TSysInfoFrm::TSysInfoFrm(TProgramState& st, QWidget* owner) : QDialog(owner), FS
             SysInfoCommentsText(FState, QCoreApplication::applicationFilePath().toStdString()));
     });
     connect(FSave, &QPushButton::clicked, this, [this] {
-        // The report may take a while: OK waits, so the window cannot close in the middle of it.
-        FOk->setEnabled(false);
+        // The report goes on with the instrument's answers while the window and the clients go on: OK and
+        // Save wait for it, so the window is not closed by OK in the middle of it, nor a second report begun.
+        QPointer<TSysInfoFrm> self(this);
+        auto enable = [self](bool on) {
+            if (!self) return;
+            self->FOk->setEnabled(on);
+            self->FSave->setEnabled(on);
+        };
+        enable(false);
         try {
-            SaveInfoFile(FState);
+            SaveInfoFile(FState, [enable](bool) { enable(true); });
         } catch (...) {
-            FOk->setEnabled(true);
+            enable(true);
             throw;
         }
-        FOk->setEnabled(true);
     });
     connect(FChangeModel, &QPushButton::clicked, this, [this] {
         ShowSelectModelDialog(this, FState);

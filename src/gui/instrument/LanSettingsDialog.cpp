@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -194,12 +195,19 @@ void TTcpIpFrm::reject() {
     if (FClose->isEnabled()) QDialog::reject();
 }
 
-void TTcpIpFrm::Refresh() {
-    const TInstrumentTcpIp now = ReadInstrumentTcpIp(FState);
-    FAddress->setText(Q(Text(FState, "IPAddress_")) + StoredText(now.Address));
-    FMaskLabel->setText("Subnet Mask: " + StoredText(now.Mask));
-    FGatewayLabel->setText("Gateway: " + StoredText(now.Gateway));
-    FAddress->setProperty("address", Q(now.Address.correct ? IpPropertyToStr(now.Address, 2) : std::string()));
+void TTcpIpFrm::Refresh(std::function<void()> then) {
+    QPointer<TTcpIpFrm> self(this);
+    setEnabled(false);
+    ReadInstrumentTcpIp(FState, [self, then = std::move(then)](const TInstrumentTcpIp& now) {
+        if (!self) return;
+        TTcpIpFrm& f = *self;
+        f.setEnabled(true);
+        f.FAddress->setText(Q(Text(f.FState, "IPAddress_")) + StoredText(now.Address));
+        f.FMaskLabel->setText("Subnet Mask: " + StoredText(now.Mask));
+        f.FGatewayLabel->setText("Gateway: " + StoredText(now.Gateway));
+        f.FAddress->setProperty("address", Q(now.Address.correct ? IpPropertyToStr(now.Address, 2) : std::string()));
+        if (then) then();
+    });
 }
 
 void TTcpIpFrm::ShowStoredView() {
@@ -253,17 +261,25 @@ void TTcpIpFrm::Store() {
             return;
         }
     if (!ConfirmWithoutInstrument()) return;
-    const std::string error = StoreInstrumentTcpIp(FState, FNewAddress->text().toStdString(),
-                                                   FNewMask->text().toStdString(), FNewGateway->text().toStdString());
-    if (!error.empty()) {
-        // What was stored before the refusal stays stored; the dialog shows it.
-        Dialogs(FState).ShowMessage(Text(FState, error.c_str()));
-        Refresh();
-        return;
-    }
-    Refresh();
-    Dialogs(FState).ShowMessage(Text(FState, "IPsuccessfullyStored"));
-    ShowStoredView();
+    // The store goes on with the instrument's answers; the window waits for it, disabled.
+    QPointer<TTcpIpFrm> self(this);
+    setEnabled(false);
+    StoreInstrumentTcpIp(FState, FNewAddress->text().toStdString(), FNewMask->text().toStdString(),
+                         FNewGateway->text().toStdString(), [self](const std::string& error) {
+                             if (!self) return;
+                             self->setEnabled(true);
+                             if (!error.empty()) {
+                                 // What was stored before the refusal stays stored; the dialog shows it.
+                                 Dialogs(self->FState).ShowMessage(Text(self->FState, error.c_str()));
+                                 self->Refresh();
+                                 return;
+                             }
+                             self->Refresh([self] {
+                                 if (!self) return;
+                                 Dialogs(self->FState).ShowMessage(Text(self->FState, "IPsuccessfullyStored"));
+                                 self->ShowStoredView();
+                             });
+                         });
 }
 
 void TTcpIpFrm::RestoreDefault() {
@@ -272,13 +288,25 @@ void TTcpIpFrm::RestoreDefault() {
                                         "values.\r\r\nAre you sure?",
                                         {"Yes", "No"}, 1);
     if (yes != 0) return;
-    if (IsInstrumentConnected(FState))
-        RestoreInstrumentTcpIpDefaults(FState);
-    else if (!Confirm(FState, Text(FState, "Unit not connected.")))
+    QPointer<TTcpIpFrm> self(this);
+    auto done = [self] {
+        if (!self) return;
+        self->Refresh([self] {
+            if (!self) return;
+            Dialogs(self->FState).ShowMessage(Text(self->FState, "IPsuccessfullyDefault"));
+            self->ShowStoredView();
+        });
+    };
+    if (IsInstrumentConnected(FState)) {
+        setEnabled(false);
+        RestoreInstrumentTcpIpDefaults(FState, [self, done] {
+            if (self) self->setEnabled(true);
+            done();
+        });
         return;
-    Refresh();
-    Dialogs(FState).ShowMessage(Text(FState, "IPsuccessfullyDefault"));
-    ShowStoredView();
+    }
+    if (!Confirm(FState, Text(FState, "Unit not connected."))) return;
+    done();
 }
 
 void ShowTcpIpDialog(QWidget* owner, TProgramState& st, bool modal) {
@@ -322,8 +350,15 @@ TfrmMAC_Address::TfrmMAC_Address(TProgramState& st, QWidget* owner) : QDialog(ow
 }
 
 void TfrmMAC_Address::ReadMac() {
-    FCurrent = ReadInstrumentMac(FState);
-    FEdit->setText(Q(MacToEditText(FCurrent)));
+    QPointer<TfrmMAC_Address> self(this);
+    setEnabled(false);
+    ReadInstrumentMac(FState, [self](const TMACAdr& mac) {
+        if (!self) return;
+        self->setEnabled(true);
+        self->FCurrent = mac;
+        self->FEdit->setText(Q(MacToEditText(mac)));
+        self->Validate();
+    });
 }
 
 void TfrmMAC_Address::SetEditing(bool on) {
@@ -360,13 +395,19 @@ void TfrmMAC_Address::Store() {
     std::string question = Text(FState, "NetworkAdmin");
     if (MacNeedsEvenWarning(mac)) question = Text(FState, "UsuallyEven") + "\r\r\n" + question;
     if (!Confirm(FState, question)) return;
-    if (!StoreInstrumentMac(FState, mac)) {
-        Dialogs(FState).ShowMessage(Text(FState, "ERR_MAC"));
-        return;
-    }
-    Dialogs(FState).ShowMessage(Text(FState, "ToFinish"));
-    ReadMac();
-    SetEditing(false);
+    QPointer<TfrmMAC_Address> self(this);
+    setEnabled(false);
+    StoreInstrumentMac(FState, mac, [self](bool stored) {
+        if (!self) return;
+        self->setEnabled(true);
+        if (!stored) {
+            Dialogs(self->FState).ShowMessage(Text(self->FState, "ERR_MAC"));
+            return;
+        }
+        Dialogs(self->FState).ShowMessage(Text(self->FState, "ToFinish"));
+        self->ReadMac();
+        self->SetEditing(false);
+    });
 }
 
 }  // namespace zs::gui

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
 class QGroupBox;
@@ -42,7 +43,9 @@ private:
 class TTcpIpFrm : public QDialog {
 public:
     TTcpIpFrm(TProgramState& st, QWidget* owner);
-    void Refresh();
+    // Reads the instrument's set-up into the stored view as it comes (the window stays disabled meanwhile),
+    // then runs `then`.
+    void Refresh(std::function<void()> then = nullptr);
     QPushButton* Button(const QString& text) const;
     QGroupBox* StoredGroup() const { return FStored; }
     QGroupBox* NewGroup() const { return FNew; }

@@ -23,6 +23,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "calibration/AccessCodes.h"
@@ -248,7 +249,13 @@ TEST_F(AccessPromptTest, NoCodeOrHashReachesTheOutputASetupOrTheSystemInformatio
     }
     std::string error;
     EXPECT_TRUE(SaveSetupFile(st, dir / "after.set", false));
-    EXPECT_TRUE(WriteSysInfoReport(st, dir / "info.txt", error)) << error;
+    // The demo answers at once: the report is written when the call returns.
+    std::optional<bool> written;
+    WriteSysInfoReport(st, dir / "info.txt", [&](bool ok, const std::string& why) {
+        written = ok;
+        error = why;
+    });
+    EXPECT_TRUE(written.value_or(false)) << error;
     std::fflush(stdout);
     std::fflush(stderr);
     ::dup2(savedOut, 1);
