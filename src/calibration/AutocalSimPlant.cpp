@@ -45,6 +45,25 @@ TAutocalSimPlant::TAutocalSimPlant() {
     const double trigGain[4] = {0.98, 1.015, 0.99, 1.0};
     for (size_t ch = 0; ch < 4; ++ch) Trig[ch] = {trigZero[ch], trigGain[ch]};
     for (size_t i = 0; i < DelayError.size(); ++i) DelayError[i] = (static_cast<double>(i % 7) - 3) * 40e-12 + 20e-12;
+    for (int ch = 0; ch < 4; ++ch) {
+        TChannelKeys& k = FKeys[static_cast<size_t>(ch)];
+        const std::string w = AutocalChannelWord(ch);
+        k.Band = w + ":Band";
+        k.Scale = w + ":Scale";
+        k.Offset = w + ":Offset";
+        k.CalVolt = "SHADOW:" + w + ":CalVolt";
+        for (int band = 0; band < 3; ++band) {
+            TBandKeys& b = k.Bands[static_cast<size_t>(band)];
+            b.AdcGain = VerticalBandKey(ch, band, "AdcGain");
+            b.AdcRef = VerticalBandKey(ch, band, "AdcRef");
+            b.OffstZero = VerticalBandKey(ch, band, "OffstZero");
+            b.OffstGain = VerticalBandKey(ch, band, "OffstGain");
+            for (int j = 0; j < 8; ++j) {
+                b.BranchGain[static_cast<size_t>(j)] = BranchKey(ch, band, j, "Gain");
+                b.BranchOffset[static_cast<size_t>(j)] = BranchKey(ch, band, j, "Offset");
+            }
+        }
+    }
 }
 
 double TAutocalSimPlant::S(const std::string& key) const { return Setting ? Setting(key) : 0; }
@@ -200,22 +219,21 @@ TAutocalAcquisition TAutocalSimPlant::Acquire(const TCalParams& cp, std::optiona
     for (int ch = 0; ch < 4; ++ch) {
         if (!((cp.Channels >> ch) & 1)) continue;
         const auto c = static_cast<size_t>(ch);
-        const std::string w = AutocalChannelWord(ch);
-        const int band = std::clamp(static_cast<int>(S(w + ":Band")), 0, 2);
-        const double scale = S(w + ":Scale") > 0 ? S(w + ":Scale") : cp.Scale;
-        const double offset = S(w + ":Offset");
-        const double dc = S("SHADOW:" + w + ":CalVolt") + (ch == 0 ? SignalOnInput : 0);
+        const TChannelKeys& k = FKeys[c];
+        const int band = std::clamp(static_cast<int>(S(k.Band)), 0, 2);
+        const TBandKeys& bk = k.Bands[static_cast<size_t>(band)];
+        const double scale = S(k.Scale) > 0 ? S(k.Scale) : cp.Scale;
+        const double offset = S(k.Offset);
+        const double dc = S(k.CalVolt) + (ch == 0 ? SignalOnInput : 0);
         const auto& e = Errors[c][static_cast<size_t>(band)];
-        const double gain = e.Gain * std::pow(kCoarseStep, S(VerticalBandKey(ch, band, "AdcGain"))) *
-                            std::pow(kFineStep, 32 - S(VerticalBandKey(ch, band, "AdcRef")));
-        const double applied = offset * S(VerticalBandKey(ch, band, "OffstGain")) / 100 * e.OffsetGain;
-        const double zeroV =
-            e.Zero + wander - (ZeroCodeIgnored ? 0 : (S(VerticalBandKey(ch, band, "OffstZero")) - 32768) * 2.5 / 65536);
+        const double gain = e.Gain * std::pow(kCoarseStep, S(bk.AdcGain)) * std::pow(kFineStep, 32 - S(bk.AdcRef));
+        const double applied = offset * S(bk.OffstGain) / 100 * e.OffsetGain;
+        const double zeroV = e.Zero + wander - (ZeroCodeIgnored ? 0 : (S(bk.OffstZero) - 32768) * 2.5 / 65536);
         std::array<double, 8> bf{}, bo{}, sum{};
         std::array<int, 8> cnt{};
         for (size_t j = 0; j < 8; ++j) {
-            bf[j] = (1 + e.BranchGain[j]) * (1 + S(BranchKey(ch, band, static_cast<int>(j), "Gain")) / 8192);
-            bo[j] = e.BranchOffset[j] + S(BranchKey(ch, band, static_cast<int>(j), "Offset"));
+            bf[j] = (1 + e.BranchGain[j]) * (1 + S(bk.BranchGain[j]) / 8192);
+            bo[j] = e.BranchOffset[j] + S(bk.BranchOffset[j]);
         }
         a.FirstTime[c] = first;
         std::vector<double>& pts = a.Points[c];

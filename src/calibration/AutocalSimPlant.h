@@ -88,6 +88,17 @@ private:
     bool FComparatorCheck = false;
     bool FBranchReports = false;
     double FInputTime = 0;  // where the inputs' own time stands at the next acquisition
+    // The names of the settings an acquisition reads, made once: a record of many parts reads them for
+    // each part.
+    struct TBandKeys {
+        std::string AdcGain, AdcRef, OffstZero, OffstGain;
+        std::array<std::string, 8> BranchGain, BranchOffset;
+    };
+    struct TChannelKeys {
+        std::string Band, Scale, Offset, CalVolt;
+        std::array<TBandKeys, 3> Bands;
+    };
+    std::array<TChannelKeys, 4> FKeys;
 };
 
 }  // namespace zs

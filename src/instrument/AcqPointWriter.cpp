@@ -92,6 +92,8 @@ struct TWriteTarget {
     // A channel shown in Rho, Ohm or gain: the layers take each point as the record will read it, in the
     // unit and on the scale they were begun with, not in the volts it is stored in.
     const TSignalObj* Tdr = nullptr;
+    // The record's object, told of a point written past the record (at or past Base + Count).
+    TSignalObj* Obj = nullptr;
 };
 
 // The averaged count of this acquisition: the running count, or that of the pattern bit in the
@@ -117,9 +119,10 @@ TWriteTarget MakeTarget(TInstrumentTier& st, int ch, bool paint) {
     TSignalObj& o = st.Signal.YT(ch);
     TakePendingFirstPointTime(st, ch);
     TWriteTarget t;
-    t.Re = o.ReVAW().data();
     t.Base = o.SegmentedSignal() ? o.CurrSegmentFirstIndex() : 0;
     t.Count = o.KolPointsAbs();
+    t.Re = o.RePointsToWrite(static_cast<size_t>(std::max(t.Base, 0)) + static_cast<size_t>(std::max(t.Count, 0)));
+    t.Obj = &o;
     t.Gain = a.CodeGain[static_cast<size_t>(ch)];
     t.Offset = a.CodeOffset[static_cast<size_t>(ch)];
     t.Mode = a.AcqPointMode;
@@ -147,7 +150,13 @@ inline void Paint(const TWriteTarget& t, int i, double v) {
     if (t.MaskTest) t.SigHooks->TestPointAgainstMask(t.Ch, i, 1);
 }
 
+// A point past the record (the record's own are noted when the target is made).
+inline void NotePastRecord(const TWriteTarget& t, int i) {
+    if (i >= t.Count) t.Obj->NoteReWritten(static_cast<size_t>(t.Base) + static_cast<size_t>(i) + 1);
+}
+
 inline void Store(const TWriteTarget& t, int i, double v, bool paint) {
+    NotePastRecord(t, i);
     t.Re[t.Base + i] = v;
     if (paint && i < t.Count) Paint(t, i, v);
 }
@@ -163,6 +172,7 @@ inline void WriteM(const TWriteTarget& t, int i, bool paint, double code) {
     double* p = t.Re + t.Base + i;
     double v = code * t.Gain + t.Offset;
     if constexpr (Mode == 0) {
+        NotePastRecord(t, i);
         *p = v;
         if (paint && i < t.Count) Paint(t, i, v);
         return;
@@ -491,8 +501,8 @@ void RollAppendPoints(TInstrumentTier& st, int n, uint8_t mask) {
         if (!buf || buf->GetUnreadPointsCount() < n) continue;
         TakePendingFirstPointTime(st, ch);
         TSignalObj& o = st.Signal.YT(ch);
-        double* re = o.ReVAW().data();
         const int L = o.KolPointsAbs();
+        double* re = o.RePointsToWrite(static_cast<size_t>(std::max(L, 0)));
         const float* data = buf->Data() + buf->GetIndOfFirstUnreadPoint();
         // More new samples than the record holds: only the newest fill it.
         const int take = std::min(n, L);

@@ -405,7 +405,12 @@ void TSignalObj::CalcMaxOfModul() {
     }
 }
 
-void TSignalObj::ClearAllPoints() { std::fill_n(FReVAW, kSignalCapacity, NoPointValue); }
+// As far as points were written since the last clear: an acquisition that changes a scale clears its
+// record, not the whole 250,000 points (2 MB) of each channel.
+void TSignalObj::ClearAllPoints() {
+    std::fill_n(FReVAW, FReWrittenEnd, NoPointValue);
+    FReWrittenEnd = 0;
+}
 
 void TSignalObj::CopySignalEtiketkaIntoMe(const TCustomSignalObj& aSource) {
     TCustomSignalObj::CopySignalEtiketkaIntoMe(aSource);
@@ -433,6 +438,7 @@ void TSignalObj::CopySignalIntoMe(const TSignalObj& aSource) {
     CopySignalEtiketkaIntoMe(aSource);
     if (&aSource != this) {
         const auto n = static_cast<std::ptrdiff_t>(FKolPoints);
+        NoteReWritten(static_cast<size_t>(std::max<std::ptrdiff_t>(n, 0)));
         std::copy_n(aSource.FReVAW, n, FReVAW);
         if (FSpectrum) std::copy_n(aSource.FImVAW, n, FImVAW);
     }

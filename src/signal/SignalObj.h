@@ -4,6 +4,7 @@
 // segments of a segmented acquisition and a vertical-unit conversion for TDR/TDT work, and converts
 // between signal values, point indices, times and the screen grids (4000 quanta across 10 divisions,
 // 1024 quanta up 8 divisions).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iosfwd>
@@ -271,7 +272,11 @@ public:
     void NewSegmentStartAcq(int32_t Ind, double RT_s) override;
 
     // ---- point access; an index is segment-relative while segmented ----
-    void SetReAbs(int32_t index, double Value) { FReVAW[Slot(index)] = Value; }
+    void SetReAbs(int32_t index, double Value) {
+        const size_t s = Slot(index);
+        NoteReWritten(s + 1);
+        FReVAW[s] = Value;
+    }
     void SetImAbs(int32_t index, double Value) { FImVAW[Slot(index)] = Value; }
     double GetImAbs(int32_t index) const { return FImVAW[Slot(index)]; }
     // A negative index reads point 0; the value comes through the vertical-unit conversion.
@@ -292,7 +297,20 @@ public:
 
     // The raw arrays (absolute indices), for the acquisition and the file forms; valid until the next
     // file load of this object.
-    std::span<double, kSignalCapacity> ReVAW() { return std::span<double, kSignalCapacity>(FReVAW, kSignalCapacity); }
+    // Writable: a clear then clears the whole array, as nothing tells how far it was written.
+    std::span<double, kSignalCapacity> ReVAW() {
+        FReWrittenEnd = kSignalCapacity;
+        return std::span<double, kSignalCapacity>(FReVAW, kSignalCapacity);
+    }
+    // The points for a writer that writes none at or past end (an absolute index), and tells of any it
+    // writes there by NoteReWritten: a clear then clears only as far as they were written.
+    double* RePointsToWrite(size_t end) {
+        NoteReWritten(end);
+        return FReVAW;
+    }
+    void NoteReWritten(size_t end) {
+        if (end > FReWrittenEnd) FReWrittenEnd = std::min(end, static_cast<size_t>(kSignalCapacity));
+    }
     std::span<const double, kSignalCapacity> ReVAW() const {
         return std::span<const double, kSignalCapacity>(FReVAW, kSignalCapacity);
     }
@@ -384,6 +402,8 @@ private:
     TPointBlock FImBlock;
     double* FReVAW;
     double* FImVAW;
+    // Every point of FReVAW at or past this one holds NoPointValue (a new block holds zeros).
+    size_t FReWrittenEnd = kSignalCapacity;
     std::array<double, kMaxSegments> FSegmentRealFrstPntTimes{};
     std::array<double, kMaxSegments> FSegmentTriggerTimes{};
     std::array<int32_t, kMaxSegments> FSegmentPointsBeforeLeft{};

@@ -715,6 +715,7 @@ bool TSignalObj::LoadSignalFromBinFile(std::istream& f, std::string* error) {
     FTDRTDT_AmplitudeWithPolarity = tail.AmplitudeWithPolarity;
     FTDRTDT_Zero = tail.Zero;
     FTDRTDTSuppressionVerticalScale = tail.SuppressionVerticalScale;
+    NoteReWritten(n);
     TakePoints(FReBlock, FReVAW, scratchRe, n);
     if (complex) TakePoints(FImBlock, FImVAW, scratchIm, n);
     return true;

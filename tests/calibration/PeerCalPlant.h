@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,7 +88,11 @@ public:
 
     // The value the instrument works with, by the program's mnemonic.
     double Value(const std::string& key) const {
-        const std::string u = UpperAscii(key);
+        // In capitals, in a buffer of the thread's own: the model reads its settings many times a record.
+        thread_local std::string u;
+        u.assign(key);
+        for (char& c : u)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         // The converter's range is fixed: a division is an eighth of the full scale.
         if (u.size() == 9 && u.rfind("CH", 0) == 0 && u.compare(3, 6, ":SCALE") == 0) return kFullScale / 8;
         const auto it = FValues.find(u);
@@ -202,7 +207,7 @@ private:
         return std::atof(text.c_str());
     }
 
-    std::map<std::string, double> FValues;
+    std::unordered_map<std::string, double> FValues;
     uint8_t FChannels = 0x01;
     int FRecordLength = 500;
     double FPeriod = 2e-9;

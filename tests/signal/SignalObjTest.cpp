@@ -2,9 +2,12 @@
 // displayed value of spectra, the TDR/TDT unit conversion and copying.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "common/Assert.h"
 #include "program/ProgramState.h"
@@ -302,6 +305,53 @@ TEST(SignalObj, VoltageAtATime) {
     EXPECT_FALSE(o->AllapointsPresent());
     for (int i = 0; i < 10; ++i) o->SetReAbs(i, i);
     EXPECT_TRUE(o->AllapointsPresent());
+}
+
+// A clear leaves no point anywhere, whichever way the points were written since the one before (a clear
+// reaches only as far as they were written): each way writes near the start and far out, then a clear,
+// then the same again after a second clear.
+TEST(SignalObj, AClearLeavesNoPointHoweverThePointsWereWritten) {
+    const auto cleared = [](const TSignalObj& o) {
+        const auto p = o.ReVAW();
+        return std::all_of(p.begin(), p.end(), [](double v) { return v == NoPointValue; });
+    };
+    struct TWay {
+        const char* Name;
+        std::function<void(TSignalObj&, int32_t, double)> Write;
+    };
+    const TWay ways[] = {
+        {"one point at a time", [](TSignalObj& o, int32_t i, double v) { o.SetReAbs(i, v); }},
+        {"the writable array", [](TSignalObj& o, int32_t i, double v) { o.ReVAW()[static_cast<size_t>(i)] = v; }},
+        {"a writer that tells how far",
+         [](TSignalObj& o, int32_t i, double v) { o.RePointsToWrite(static_cast<size_t>(i) + 1)[i] = v; }},
+        {"a writer that tells of a point past its extent",
+         [](TSignalObj& o, int32_t i, double v) {
+             double* p = o.RePointsToWrite(10);
+             o.NoteReWritten(static_cast<size_t>(i) + 1);
+             p[i] = v;
+         }},
+        {"a copy of a longer record",
+         [](TSignalObj& o, int32_t i, double v) {
+             TSignalObj src(snF2);
+             src.SetKolPointsAbs(i + 1);
+             src.SetReAbs(i, v);
+             o.SetKolPointsAbs(i + 1);
+             o.CopySignalIntoMe(src);
+         }},
+    };
+    for (const TWay& w : ways) {
+        SCOPED_TRACE(w.Name);
+        auto o = MakeSignal();
+        o->ClearAllPoints();
+        ASSERT_TRUE(cleared(*o));
+        for (const int32_t far : {3999, kSignalCapacity - 1}) {
+            w.Write(*o, 5, 1.5);
+            w.Write(*o, far, 2.5);
+            EXPECT_EQ(std::as_const(*o).ReVAW()[static_cast<size_t>(far)], 2.5);
+            o->ClearAllPoints();
+            EXPECT_TRUE(cleared(*o)) << "after writing point " << far;
+        }
+    }
 }
 
 TEST(SignalObj, ClearAllPointsLeavesTheImaginaryPart) {
