@@ -47,14 +47,64 @@ match declRefExpr(throughUsingDecl(decl().bind("via"))).bind("ref")
 EOF
 
 jobs="$(nproc 2>/dev/null || echo 2)"
+
+# A unit whose preprocessed text (its files' paths taken from the checkout) was checked and passed before,
+# by this script and this clang-query, is not checked again: its key stands in a folder beside the compiler
+# cache, which CI keeps with it (ZS_UNITY_CHECK_CACHE; ZS_UNITY_CHECK_CACHE=off checks every unit).
+cache="${ZS_UNITY_CHECK_CACHE:-$(ccache --get-config cache_dir 2>/dev/null || echo "$HOME/.cache")/zarnsample-check-unity}"
+declare -A key_of=()
+if [ "$cache" != off ]; then
+  mkdir -p "$cache"
+  while IFS=$'\t' read -r unit key; do key_of["$unit"]="$key"; done < <(
+    python3 - "$dir/compile_commands.json" "$here" "$query" "$0" "$out/query.txt" "$jobs" "${units[@]}" <<'EOF'
+import concurrent.futures, hashlib, json, shlex, subprocess, sys
+db, root, query, script, qfile, jobs = sys.argv[1:7]
+units = sys.argv[7:]
+commands = {e["file"]: e for e in json.load(open(db))}
+common = hashlib.sha256()
+common.update(subprocess.run([query, "--version"], capture_output=True).stdout)
+common.update(open(script, "rb").read())
+common.update(open(qfile, "rb").read())
+def key(unit):
+    e = commands[unit]
+    pre, skip = [], False
+    for a in shlex.split(e["command"]):
+        if skip:
+            skip = False
+        elif a == "-o":
+            skip = True
+        elif a != "-c":
+            pre.append(a)
+    text = subprocess.run(pre[:-1] + ["-E", pre[-1]], cwd=e["directory"], capture_output=True, check=True).stdout
+    h = common.copy()
+    h.update(text.replace(root.encode(), b"<checkout>"))
+    return h.hexdigest()
+with concurrent.futures.ThreadPoolExecutor(int(jobs)) as pool:
+    for unit, k in zip(units, pool.map(key, units)):
+        print(f"{unit}\t{k}")
+EOF
+  )
+fi
+all=${#units[@]}
+todo=()
+for u in "${units[@]}"; do
+  if [ -n "${key_of[$u]:-}" ] && [ -e "$cache/${key_of[$u]}" ]; then continue; fi
+  todo+=("$u")
+done
+if [ ${#todo[@]} -eq 0 ]; then
+  echo "check-unity: $all targets, each unchanged since a check that passed"
+  exit 0
+fi
+units=("${todo[@]}")
+
 printf '%s\n' "${units[@]}" | xargs -P "$jobs" -I{} sh -c \
   'n=$(echo "$1" | sed "s#.*/CMakeFiles/##; s#\.dir/Unity/#-#; s#\.cxx\$##"); "$2" -p "$3" -f "$4/query.txt" \
      --extra-arg=-Wno-error --extra-arg=-Wno-unknown-warning-option "$1" >"$4/$n.txt" 2>&1 || true' \
   _ {} "$query" "$dir" "$out"
 
-python3 - "$here" "$out" <<'EOF'
+python3 - "$here" "$out" "$all" <<'EOF'
 import glob, os, re, sys
-root, out = sys.argv[1], sys.argv[2]
+root, out, every = sys.argv[1], sys.argv[2], int(sys.argv[3])
 note = re.compile(r'^(/\S+?):(\d+):\d+: note: "(\w+)" binds here')
 clash = re.compile(r'^(/\S+?:\d+):\d+: error: (.*(redefinition|ambiguous|conflicting|conflicts with|different kind|undeclared identifier|no matching function).*)$')
 faults = set()
@@ -83,7 +133,9 @@ for path in sorted(glob.glob(os.path.join(out, "*.txt"))):
                 faults.add(f"{os.path.relpath(ref[0], root)}:{ref[1]}: uses the {what} that "
                            f"{os.path.relpath(target[0], root)}:{target[1]} keeps to itself")
             binds = {}
-if seen == 0:
+checked = len(glob.glob(os.path.join(out, '*.txt'))) - 1
+# Every target together always matches something; a few of them alone may not.
+if seen == 0 and checked == every:
     faults.add("clang-query matched nothing: the check itself is broken")
 for f in sorted(faults):
     print("check-unity: " + f, file=sys.stderr)
@@ -91,5 +143,9 @@ if faults:
     print("check-unity: rename the file's own name: what a file keeps to itself must differ from the names "
           "of every other file of its target and from the public names they see", file=sys.stderr)
     sys.exit(1)
-print(f"check-unity: {len(glob.glob(os.path.join(out, '*.txt'))) - 1} targets, every file keeps its own names")
+print(f"check-unity: {checked} targets checked ({every - checked} unchanged since a check that passed), every "
+      "file keeps its own names")
 EOF
+for u in "${units[@]}"; do
+  if [ -n "${key_of[$u]:-}" ]; then : >"$cache/${key_of[$u]}"; fi
+done
