@@ -387,4 +387,17 @@ uint16_t TSimInstrument::NextSimWord() {
     return w;
 }
 
+int TSimInstrument::TakeSimWords(uint16_t* out, int max, bool& afterEscape, bool& runEnds) {
+    runEnds = false;
+    for (int m = 0; m < max; ++m) {
+        if (!SimWordsDue()) return m;
+        const uint16_t w = NextSimWord();
+        out[m] = w;
+        runEnds = afterEscape;
+        afterEscape = w == 0;
+        if (runEnds) return m + 1;
+    }
+    return max;
+}
+
 }  // namespace zs
