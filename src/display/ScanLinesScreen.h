@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "common/LargePages.h"
 #include "common/ScreenRect.h"
 
 #include "display/DisplayTypes.h"
@@ -67,7 +68,7 @@ private:
 
     int FWidth = 0;
     int FHeight = 0;
-    std::vector<uint32_t> FPixels;
+    std::vector<uint32_t, TLargePageAllocator<uint32_t>> FPixels;
     std::vector<uint32_t*> FBitmapScanLines;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LargePages.h"
 #include "display/DisplayTypes.h"
 #include "display/SignalScreen.h"
 
@@ -137,7 +138,7 @@ protected:
     TDisplayEnv* FEnv;
     std::string FName;
     bool FIsMouseSensitive = false;
-    std::vector<uint32_t> FExistPoints;
+    std::vector<uint32_t, TLargePageAllocator<uint32_t>> FExistPoints;
     size_t FWordsPerPixel;
     TSignalScreen* FSignalScreen = nullptr;
     bool FRegistered = false;

@@ -555,20 +555,36 @@ bool ReadAcquisitionStream(TInstrumentTier& st) {
             bool afterEscape = false;
             const int chunkWords = deadline.ChunkWords();
             int sinceLook = 0;
-            for (int k = 0; k < n && !end && a.StreamError.empty(); ++k) {
-                // None due now: the read ends with what was gathered, and the next step asks again (asking
-                // on here spun through the rest of the step's words, a clock reading each, taking none).
-                if (!sim.SimWordsDue()) break;
-                const uint16_t w = sim.NextSimWord();
-                chunk[m++] = w;
-                if (afterEscape || m == chunkWords) {
-                    const bool full = m == chunkWords;
-                    DecodeStreamWords(st, chunk, m, end, seen);
-                    sinceLook += m;
-                    m = 0;
-                    if (full && !end && deadline.Passed(st, std::exchange(sinceLook, 0))) break;
+            // A run to decode ends where the chunk is full or with the word after an escape.
+            auto decodeRun = [&] {
+                const bool full = m == chunkWords;
+                DecodeStreamWords(st, chunk, m, end, seen);
+                sinceLook += m;
+                m = 0;
+                return full && !end && deadline.Passed(st, std::exchange(sinceLook, 0));
+            };
+            if (sim.TakeSimWords) {
+                // The same words, taken a run at a time.
+                for (int k = 0; k < n && !end && a.StreamError.empty();) {
+                    const int want = std::min(chunkWords - m, n - k);
+                    bool runEnds = false;
+                    const int got = sim.TakeSimWords(chunk + m, want, afterEscape, runEnds);
+                    k += got;
+                    m += got;
+                    if ((runEnds || m == chunkWords) && decodeRun()) break;
+                    if (got < want && !runEnds) break;  // none due now, as above
                 }
-                afterEscape = w == 0;
+            } else {
+                for (int k = 0; k < n && !end && a.StreamError.empty(); ++k) {
+                    // None due now: the read ends with what was gathered, and the next step asks again
+                    // (asking on here spun through the rest of the step's words, a clock reading each,
+                    // taking none).
+                    if (!sim.SimWordsDue()) break;
+                    const uint16_t w = sim.NextSimWord();
+                    chunk[m++] = w;
+                    if ((afterEscape || m == chunkWords) && decodeRun()) break;
+                    afterEscape = w == 0;
+                }
             }
             if (m > 0 && !end && a.StreamError.empty()) DecodeStreamWords(st, chunk, m, end, seen);
         }

@@ -119,6 +119,9 @@ void InstallSimulatedInstrument(TInstrumentTier& st) {
     h.SimWordsDue = [sim] { return sim->SimWordsDue(); };
     h.SimSegmentWordsDue = [sim] { return sim->SimSegmentWordsDue(); };
     h.NextSimWord = [sim] { return sim->NextSimWord(); };
+    h.TakeSimWords = [sim](uint16_t* out, int max, bool& afterEscape, bool& runEnds) {
+        return sim->TakeSimWords(out, max, afterEscape, runEnds);
+    };
     // As of the last simulated trigger event: a look at the meter must not disturb the part in progress.
     h.SimTriggerFreqMeterHz = [gss] { return gss->GetTriggerFreqMeterHz(); };
 

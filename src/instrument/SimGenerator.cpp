@@ -500,6 +500,34 @@ double TGSS::GetChannelValue(int ch, bool all, double t) {
     return v;
 }
 
+double TGSS::GetChannelValues(int ch, double t, double step, int n, double* out) {
+    if (FChanDirty[static_cast<size_t>(ch)]) RefreshChannel(ch);
+    const TChan& c = FChan[static_cast<size_t>(ch)];
+    if (c.Gen == kGssGeneratorOff) {
+        for (int k = 0; k < n; ++k, t += step) out[k] = 0;
+        return t;
+    }
+    // The kind of the waveform chosen once for the run, not once a sample; each value as GetChannelValue
+    // gives it.
+    auto run = [&](auto shape) {
+        for (int k = 0; k < n; ++k, t += step) {
+            double u = t + FTriggerMoment + FFreeRunShift - c.Delay - c.Jitter - c.DataJitter;
+            if (c.SubRateAmp != 0) u += c.SubRateAmp * std::sin(c.SubRateOmega * u);
+            double v = c.Offset - c.Shift + c.Amplitude * c.Sign * shape(u);
+            if (c.Noise > 0) v += FRandom.Sample(c.Noise, 0);
+            out[k] = v;
+        }
+    };
+    switch (c.Kind) {
+        case goSinewave:
+            run([&](double u) { return 0.5 * SinOfFraction(FSine, PeriodFraction(u, c.InvPeriod)); });
+            break;
+        case goPulse: run([&](double u) { return PulseShape(c, u); }); break;
+        default: run([&](double u) { return Shape(c, u); }); break;
+    }
+    return t;
+}
+
 void TGSS::CalcTopBottomOfChannel(int ch, double& top, double& bottom) {
     if (FChanDirty[static_cast<size_t>(ch)]) RefreshChannel(ch);
     const TChan& c = FChan[static_cast<size_t>(ch)];

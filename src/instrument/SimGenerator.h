@@ -138,6 +138,9 @@ public:
     // Volts of a channel at a time after the trigger (with delays, jitter and noise when all is set),
     // or at a plain waveform time. A flagged channel is re-read first.
     double GetChannelValue(int ch, bool all, double t);
+    // GetChannelValue(ch, true, t) of n times from t on in steps of step (t += step after each), into
+    // out; the time after the last. The same values and the same noise draws, in the same order.
+    double GetChannelValues(int ch, double t, double step, int n, double* out);
     double CalcWaitingTriggerMoment();
     void CalcTopBottomOfChannel(int ch, double& top, double& bottom);
     double GetTriggerFreqMeterHz();

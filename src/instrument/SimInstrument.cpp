@@ -259,15 +259,13 @@ void TSimInstrument::QueueSampleSet() {
             sets = std::max(1, std::min({FPointsPerPart - FEmitted, kSetsPerBatch, room}));
         }
         uint16_t* out = FOut.ReserveMain(static_cast<size_t>(sets * FChannelCount));
+        double volts[kSetsPerBatch];
         for (int i = 0; i < FChannelCount; ++i) {
             const int ch = FChannels[i];
-            double t = FChTime[static_cast<size_t>(ch)];
+            const size_t c = static_cast<size_t>(ch);
+            FChTime[c] = FGss.GetChannelValues(ch, FChTime[c], p, sets, volts);
             uint16_t* w = out + i;
-            for (int k = 0; k < sets; ++k, w += FChannelCount) {
-                *w = SampleCode(ch, FGss.GetChannelValue(ch, true, t));
-                t += p;
-            }
-            FChTime[static_cast<size_t>(ch)] = t;
+            for (int k = 0; k < sets; ++k, w += FChannelCount) *w = SampleCode(ch, volts[k]);
         }
         FOut.FPointPoSignalYess = true;
         FEmitted += sets;
@@ -385,6 +383,19 @@ uint16_t TSimInstrument::NextSimWord() {
     // The acquisition is done once its end code has been taken.
     if (FEnding && !FOut.MainNotEmpty()) FRunning = false;
     return w;
+}
+
+int TSimInstrument::TakeSimWords(uint16_t* out, int max, bool& afterEscape, bool& runEnds) {
+    runEnds = false;
+    for (int m = 0; m < max; ++m) {
+        if (!SimWordsDue()) return m;
+        const uint16_t w = NextSimWord();
+        out[m] = w;
+        runEnds = afterEscape;
+        afterEscape = w == 0;
+        if (runEnds) return m + 1;
+    }
+    return max;
 }
 
 }  // namespace zs

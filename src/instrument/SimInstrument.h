@@ -118,6 +118,11 @@ public:
     bool SimWordsDue();
     bool SimSegmentWordsDue();
     uint16_t NextSimWord();
+    // The main stream's words as SimWordsDue and NextSimWord give them one by one, up to max of them:
+    // taken until none is due (fewer than max come back) or until the word after an escape (0) is taken,
+    // which sets runEnds. afterEscape: the word before the first one taken was an escape; it is left
+    // telling whether the last one taken is.
+    int TakeSimWords(uint16_t* out, int max, bool& afterEscape, bool& runEnds);
 
     // The converter code of a channel value.
     uint16_t SampleCode(int ch, double volts) const;

@@ -23,6 +23,8 @@ namespace zs {
     X(SimWordsDue, bool())                                                                              \
     X(SimSegmentWordsDue, bool())                                                                       \
     X(NextSimWord, uint16_t())                                                                          \
+    /* Up to max main-stream words at once, as the two above give them (TSimInstrument::TakeSimWords). */ \
+    X(TakeSimWords, int(uint16_t* out, int max, bool& afterEscape, bool& runEnds))                      \
     /* What the trigger frequency meter shows in demo mode. */                                          \
     X(SimTriggerFreqMeterHz, double())
 // clang-format on

@@ -340,7 +340,8 @@ TEST_F(AcqDecoderTest, EndOfSignalFinishesPaintingOfTheChannelsTakingPart) {
 
 // --- The simulated source ----------------------------------------------------------------------------
 
-class AcqSimulatedSourceTest : public AcqEngineFixture {
+// The words are taken one by one (false) or a run at a time (true), as the demo's instrument gives them.
+class AcqSimulatedSourceTest : public AcqEngineFixture, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         OpenStream(0b0011);
@@ -354,6 +355,18 @@ protected:
             ++taken;
             return w;
         };
+        if (GetParam())
+            sim.TakeSimWords = [this, &sim](uint16_t* out, int max, bool& afterEscape, bool& runEnds) {
+                runEnds = false;
+                for (int m = 0; m < max; ++m) {
+                    if (!sim.SimWordsDue()) return m;
+                    out[m] = sim.NextSimWord();
+                    runEnds = afterEscape;
+                    afterEscape = out[m] == 0;
+                    if (runEnds) return m + 1;
+                }
+                return max;
+            };
     }
     // A stream of two channels' words (1 to 5000 over and over) opened anew on the link or the simulated
     // source, and the samples each channel must end with.
@@ -377,7 +390,7 @@ protected:
     std::vector<float> want[2];
 };
 
-TEST_F(AcqSimulatedSourceTest, WordsAreTakenUpToTheBudgetAndNotPastTheEnd) {
+TEST_P(AcqSimulatedSourceTest, WordsAreTakenUpToTheBudgetAndNotPastTheEnd) {
     SetSamplingModeSelector(state, smsRealTime);
     acq().PerStepWordBudget = 4;
     for (uint16_t w : {1, 2, 3, 4, 5, 6, 0, 0x0B0B, 9, 9}) queue.push_back(w);
@@ -391,7 +404,7 @@ TEST_F(AcqSimulatedSourceTest, WordsAreTakenUpToTheBudgetAndNotPastTheEnd) {
     EXPECT_EQ(queue.size(), 2u);
 }
 
-TEST_F(AcqSimulatedSourceTest, BudgetIsCappedPerStep) {
+TEST_P(AcqSimulatedSourceTest, BudgetIsCappedPerStep) {
     SetSamplingModeSelector(state, smsRealTime);
     acq().StepTimeBudget = std::chrono::hours(1);  // only the words bound the read here
     acq().PerStepWordBudget = 32000;
@@ -403,7 +416,7 @@ TEST_F(AcqSimulatedSourceTest, BudgetIsCappedPerStep) {
 // A read stops moving points once its time is used up, whatever the words would allow, and the next
 // read goes on where it stopped: the samples come out as one read would have given them, from the
 // simulated source and from the link alike.
-TEST_F(AcqSimulatedSourceTest, AReadStopsWhenItsTimeIsUsedUpAndTheNextGoesOn) {
+TEST_P(AcqSimulatedSourceTest, AReadStopsWhenItsTimeIsUsedUpAndTheNextGoesOn) {
     SetSamplingModeSelector(state, smsRealTime);
     for (const bool link : {false, true}) {
         SCOPED_TRACE(link ? "link" : "simulated");
@@ -425,7 +438,7 @@ TEST_F(AcqSimulatedSourceTest, AReadStopsWhenItsTimeIsUsedUpAndTheNextGoesOn) {
 // A read keeps within its time: it does not start a chunk that, costing what the last one did, would
 // end past the budget (each chunk's points cost 2 ms to move here, the budget is 5 ms: two chunks fit, a
 // third would end at 6 ms).
-TEST_F(AcqSimulatedSourceTest, AReadDoesNotStartAChunkThatWouldRunPastItsTime) {
+TEST_P(AcqSimulatedSourceTest, AReadDoesNotStartAChunkThatWouldRunPastItsTime) {
     SetSamplingModeSelector(state, smsRealTime);
     for (int i = 0; i < 20000; ++i) queue.push_back(static_cast<uint16_t>(1 + i % 5000));
     acq().PerStepWordBudget = 20000;
@@ -448,7 +461,7 @@ TEST_F(AcqSimulatedSourceTest, AReadDoesNotStartAChunkThatWouldRunPastItsTime) {
 // fewer words than that chunk, and the reads still give the samples one read would have, from the
 // simulated source and from the link alike. (The figures are lower bounds of the cost: a slower machine
 // only makes the chunks smaller.)
-TEST_F(AcqSimulatedSourceTest, ReadsAfterACostlyOneTakeSmallerChunks) {
+TEST_P(AcqSimulatedSourceTest, ReadsAfterACostlyOneTakeSmallerChunks) {
     SetSamplingModeSelector(state, smsRealTime);
     acq().Hooks.FlushInputBuffers = [this] {
         for (int ch = 0; ch < 2; ++ch) {
@@ -478,7 +491,7 @@ TEST_F(AcqSimulatedSourceTest, ReadsAfterACostlyOneTakeSmallerChunks) {
 
 // A source with nothing due ends the read: it is not asked again and again through the step's words, and
 // the words it has once they are due come in the next read, the same as they would have.
-TEST_F(AcqSimulatedSourceTest, AReadEndsWhenTheSourceHasNothingDue) {
+TEST_P(AcqSimulatedSourceTest, AReadEndsWhenTheSourceHasNothingDue) {
     SetSamplingModeSelector(state, smsRealTime);
     acq().PerStepWordBudget = 20000;
     int asked = 0;
@@ -499,7 +512,7 @@ TEST_F(AcqSimulatedSourceTest, AReadEndsWhenTheSourceHasNothingDue) {
     EXPECT_EQ(Samples(1), (std::vector<float>{2, 4}));
 }
 
-TEST_F(AcqSimulatedSourceTest, RollModeKeepsAtMostTheRecordLength) {
+TEST_P(AcqSimulatedSourceTest, RollModeKeepsAtMostTheRecordLength) {
     SetSamplingModeSelector(state, smsRoll);
     ASSERT_TRUE(IsRollMode(state));
     const int rec = GetRecLen(state);
@@ -508,6 +521,9 @@ TEST_F(AcqSimulatedSourceTest, RollModeKeepsAtMostTheRecordLength) {
     EXPECT_TRUE(queue.empty());  // everything due is taken, the surplus thrown away
     EXPECT_EQ(static_cast<int>(Samples(0).size() + Samples(1).size()), rec);
 }
+
+INSTANTIATE_TEST_SUITE_P(OneByOneOrInRuns, AcqSimulatedSourceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "InRuns" : "OneByOne"; });
 
 // --- The step --------------------------------------------------------------------------------------
 

@@ -318,6 +318,30 @@ TEST_F(SimGeneratorTest, TriggerChannelCrossesItsLevelAtTimeZero) {
     }
 }
 
+// A run of values is the values one by one, noise draws included, for every kind of waveform: the same
+// doubles, and the time after the run where the steps end.
+TEST_F(SimGeneratorTest, ARunOfValuesIsTheValuesOneByOne) {
+    for (const int output : {goSinewave, goPusto, goPulse, goClock, goClk16, goPattern, goPrbs, goTdr, goTdt}) {
+        SCOPED_TRACE(output);
+        ch[0].Output = output;
+        gen[0].Noise.fill(0.02);
+        trig.Channel = 0;
+        Update();
+        const double t0 = -3.1e-9, step = 0.37e-9;
+        const int n = 29;
+        gss.Seed(99);
+        std::vector<double> one;
+        double t = t0;
+        for (int k = 0; k < n; ++k, t += step) one.push_back(gss.GetChannelValue(0, true, t));
+        gss.Seed(99);
+        std::vector<double> run(n);
+        const double end = gss.GetChannelValues(0, t0, step, n, run.data());
+        EXPECT_EQ(run, one);
+        EXPECT_EQ(end, t);
+        EXPECT_NE(one.front(), one.back());
+    }
+}
+
 TEST_F(SimGeneratorTest, OtherChannelsKeepTheirPhaseAndCableDelay) {
     // Two channels of one generator: the second lags by its cable.
     ch[1].Generator = 0;

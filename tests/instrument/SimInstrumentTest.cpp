@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "SimFixture.h"
 #include "common/Assert.h"
@@ -239,6 +240,62 @@ TEST_F(SimInstrumentTest, WordsFallDueBySimulatedTime) {
     }
     EXPECT_EQ(words, 1000 + 2);  // the samples and the end code
     EXPECT_FALSE(sim.Running());
+}
+
+// Taken a run at a time, the stream is the one the words give one by one: the same words, a run ending
+// with the word after each escape and where none is due yet, whatever the runs' lengths.
+TEST_F(SimInstrumentTest, WordsTakenInRunsAreTheWordsTakenOneByOne) {
+    trig.Channel = 0;
+    sim.SetTimeBaseMode(0, false);
+    sim.SetSamplePeriod(2e-9);
+    sim.SetRecordLength(700);
+    sim.SetHoldoffTime(0.01);
+    sim.SetTriggerFreeRun(false);
+    sim.SetAcqChannelMask(0b0011);
+    // The words before the samples fall due at once, the samples after the part's duration.
+    auto start = [&] {
+        gss.Seed(777);
+        clock = 100;
+        sim.StartSimulatedAcquisition();
+    };
+    start();
+    std::vector<uint16_t> one;
+    std::vector<size_t> dueAtFirst;  // how many words were due before the clock moved on
+    while (sim.SimWordsDue()) one.push_back(sim.NextSimWord());
+    dueAtFirst.push_back(one.size());
+    clock = 100 + sim.PartDuration() + 1e-9;
+    while (sim.SimWordsDue() && one.size() < 10000) one.push_back(sim.NextSimWord());
+    ASSERT_FALSE(sim.Running());
+    ASSERT_GT(one.size(), 1400u);
+    for (const int max : {1, 2, 3, 7, 64, 5000}) {
+        SCOPED_TRACE(max);
+        start();
+        std::vector<uint16_t> runs;
+        bool afterEscape = false, clockMoved = false;
+        for (int guard = 0; guard < 20000 && sim.Running(); ++guard) {
+            uint16_t buf[5000];
+            const bool escaped = afterEscape;
+            bool runEnds = false;
+            const int got = sim.TakeSimWords(buf, max, afterEscape, runEnds);
+            ASSERT_GE(got, 0);
+            ASSERT_LE(got, max);
+            // A run ends with the word after an escape, and only there; a short run is one with nothing due.
+            const uint16_t beforeLast = got >= 2 ? buf[got - 2] : escaped ? 0 : 1;
+            EXPECT_EQ(runEnds, got > 0 && beforeLast == 0);
+            if (escaped && got > 0) {
+                EXPECT_EQ(got, 1) << "a run went on past the word after an escape";
+            }
+            for (int k = 0; k + 2 < got; ++k) EXPECT_NE(buf[k], 0) << "a run went on past the word after an escape";
+            runs.insert(runs.end(), buf, buf + got);
+            if (got < max && !runEnds) {
+                ASSERT_FALSE(clockMoved) << "nothing was due with the whole part due";
+                EXPECT_EQ(runs.size(), dueAtFirst[0]);
+                clock = 100 + sim.PartDuration() + 1e-9;
+                clockMoved = true;
+            }
+        }
+        EXPECT_EQ(runs, one);
+    }
 }
 
 TEST_F(SimInstrumentTest, PeakDetectPairsCarryTheExtremesInTimeOrder) {
