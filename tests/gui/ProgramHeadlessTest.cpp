@@ -653,8 +653,8 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
     ASSERT_FALSE(asking.Ask("Header OFF;*RunControl?").empty());
     // The instrument is late from its query on until the link is lost, as a watcher of the emulator sees it.
     const int accepted = server.Accepted(), runs = peer.Count("Run:GO"), askedBefore = peer.Count(c.Query);
-    std::atomic<bool> done{false}, lateNow{false};
-    std::atomic<int64_t> askedAtNs{0}, lostAtNs{0};
+    std::atomic<bool> done{false};
+    std::atomic<int64_t> askedAtNs{0}, lostAtNs{0}, gaveUpAtNs{0};
     const auto nsNow = [] {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
     };
@@ -662,27 +662,28 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
         while (!done && lostAtNs == 0) {
             if (askedAtNs == 0 && peer.Count(c.Query) > askedBefore) {
                 askedAtNs = nsNow();
-                lateNow = true;
             }
             if (askedAtNs != 0 && server.Accepted() > accepted) {
+                // Reconnected: the connection that ended last is the one the program gave up.
+                gaveUpAtNs = server.LastClosedNs();
                 lostAtNs = nsNow();
-                lateNow = false;
             }
             std::this_thread::sleep_for(ms(1));
         }
     });
-    // An answer's wait counts as one while the instrument was late when the instrument was late as it began
-    // or as it ended.
-    std::atomic<int64_t> worstTcpUs{0}, worstTcpLateUs{0};
+    // Each answer's wait, from its question to its reply (0 for a reply that never came), in nanoseconds of the
+    // steady clock. What of a wait the late answer may have caused lies between the program's query and the
+    // moment the program gave the link up (the emulator's end of the connection): the reconnection's own
+    // set-up, which serves nobody until it is whole, begins there.
+    struct TWait {
+        int64_t From = 0, To = 0;
+    };
+    std::vector<TWait> tcpWaits;
     std::thread tcpClient([&] {
         while (!done) {
-            const bool during = lateNow;
-            const auto t0 = Clock::now();
+            const int64_t t0 = nsNow();
             const bool answered = !tcp.Ask("*RunControl?").empty();
-            const int64_t us =
-                answered ? std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count() : INT64_MAX;
-            worstTcpUs = std::max(worstTcpUs.load(), us);
-            if (during || lateNow) worstTcpLateUs = std::max(worstTcpLateUs.load(), us);
+            tcpWaits.push_back({t0, answered ? nsNow() : 0});
             std::this_thread::sleep_for(ms(3));
         }
     });
@@ -701,14 +702,12 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
     });
     if (c.PlugsProbe) peer.SetProbeCode(4, 30000);
     const auto faultAt = Clock::now();
-    Clock::duration worstUnix{}, worstUnixLate{};
+    std::vector<TWait> unixWaits;
     while (Clock::now() - faultAt < std::chrono::seconds(120)) {
-        const bool during = lateNow;
-        const auto t0 = Clock::now();
-        EXPECT_FALSE(p->Ask("*RunControl?").empty());
-        const auto took = Clock::now() - t0;
-        worstUnix = std::max(worstUnix, took);
-        if (during || lateNow) worstUnixLate = std::max(worstUnixLate, took);
+        const int64_t t0 = nsNow();
+        const bool answered = !p->Ask("*RunControl?").empty();
+        EXPECT_TRUE(answered);
+        unixWaits.push_back({t0, answered ? nsNow() : 0});
         // Past the time the late answer came, and reconnected.
         if (lostAtNs != 0 && nsNow() - askedAtNs > int64_t{8'000'000'000}) break;
         std::this_thread::sleep_for(ms(3));
@@ -719,19 +718,37 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
     askingClient.join();
     const auto askedAt = Clock::time_point(std::chrono::nanoseconds(askedAtNs.load()));
     const auto lostAt = Clock::time_point(std::chrono::nanoseconds(lostAtNs.load()));
+    const int64_t gaveUpNs = gaveUpAtNs > askedAtNs ? gaveUpAtNs.load() : lostAtNs.load();
+    // The worst wait in all (a reply that never came counts as endless), and the worst share of a wait that
+    // lies within the late span.
+    const auto worstOf = [&](const std::vector<TWait>& waits, bool lateShare) {
+        int64_t worst = 0;
+        for (const TWait& w : waits) {
+            const int64_t to = w.To ? w.To : INT64_MAX;
+            if (!lateShare) {
+                worst = std::max(worst, w.To ? to - w.From : INT64_MAX);
+                continue;
+            }
+            const int64_t from = std::max(w.From, askedAtNs.load()), until = std::min(to, gaveUpNs);
+            if (until > from) worst = std::max(worst, until - from);
+        }
+        return std::chrono::nanoseconds(worst);
+    };
+    const auto worstUnix = worstOf(unixWaits, false), worstUnixLate = worstOf(unixWaits, true);
+    const auto worstTcp = worstOf(tcpWaits, false), worstTcpLate = worstOf(tcpWaits, true);
     const auto msOf = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
     std::printf(
         "%s %s: worst wait while the instrument was late: Unix %.1f ms, TCP %.1f ms; in all: Unix %.1f ms, TCP "
         "%.1f ms; link lost %.0f ms after the query\n",
-        c.Name, late ? "late" : "cut", msOf(worstUnixLate), worstTcpLateUs / 1000.0, msOf(worstUnix),
-        worstTcpUs / 1000.0, msOf(lostAt - askedAt));
+        c.Name, late ? "late" : "cut", msOf(worstUnixLate), msOf(worstTcpLate), msOf(worstUnix), msOf(worstTcp),
+        msOf(lostAt - askedAt));
     ASSERT_NE(askedAt, Clock::time_point{}) << "the program never asked " << c.Query;
     EXPECT_LT(worstUnixLate, ms(100));
-    EXPECT_LT(worstTcpLateUs.load(), 100000);
+    EXPECT_LT(worstTcpLate, ms(100));
     // The reconnection's own set-up (the instrument read again, every setting sent again) serves nobody
     // until it is whole; it waits for no late answer either.
     EXPECT_LT(worstUnix, std::chrono::seconds(2));
-    EXPECT_LT(worstTcpUs.load(), 2000000);
+    EXPECT_LT(worstTcp, std::chrono::seconds(2));
     // The link is given up after the answer time-out, neither before nor never.
     ASSERT_NE(lostAt, Clock::time_point{});
     EXPECT_GE(lostAt - askedAt, ms(4500));

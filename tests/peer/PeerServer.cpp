@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -100,6 +101,9 @@ void TPeerServer::Run() {
 
     auto closeClient = [&] {
         if (client < 0) return;
+        FLastClosedNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         ::close(client);
         client = -1;
         out.clear();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // The instrument's TCP side for the tests: a server on 127.0.0.N:55594 in a thread of the test
 // process, playing a TPeerInstrument. One client at a time; a new connection replaces the old one,
 // as after a reconnection. Stopped and joined by its destructor.
@@ -25,6 +26,8 @@ public:
 
     const std::string& Address() const { return FAddress; }
     int Accepted() const { return FAccepted.load(); }
+    // When the last connection ended, on the steady clock (nanoseconds since its epoch; 0: none has).
+    int64_t LastClosedNs() const { return FLastClosedNs.load(); }
     bool ClientConnected() const { return FConnected.load(); }
     // The link breaks: the server closes the client's connection.
     void DropClient();
@@ -45,6 +48,7 @@ private:
     std::thread FThread;
     std::atomic<bool> FStop{false};
     std::atomic<int> FAccepted{0};
+    std::atomic<int64_t> FLastClosedNs{0};
     std::atomic<bool> FConnected{false};
     std::mutex FLock;  // the requests below
     bool FDropRequested = false;
