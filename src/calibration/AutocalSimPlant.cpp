@@ -222,7 +222,7 @@ TAutocalAcquisition TAutocalSimPlant::Acquire(const TCalParams& cp, std::optiona
         const TChannelKeys& k = FKeys[c];
         const int band = std::clamp(static_cast<int>(S(k.Band)), 0, 2);
         const TBandKeys& bk = k.Bands[static_cast<size_t>(band)];
-        const double scale = S(k.Scale) > 0 ? S(k.Scale) : cp.Scale;
+        const double setScale = S(k.Scale), scale = setScale > 0 ? setScale : cp.Scale;
         const double offset = S(k.Offset);
         const double dc = S(k.CalVolt) + (ch == 0 ? SignalOnInput : 0);
         const auto& e = Errors[c][static_cast<size_t>(band)];

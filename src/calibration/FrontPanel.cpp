@@ -351,12 +351,7 @@ void AskProbeTest(TCalibrationTier& st, std::vector<std::pair<std::string, int>>
     auto w = std::make_shared<TProbeTestAsks>();
     w->Asks = std::move(asks);
     w->Take = std::move(take);
-    TCalibrationTier* p = &st;
-    CarryLinkWork(st, [p, w, then = std::move(then)] {
-        if (!w->Step(*p)) return false;
-        if (then) then();
-        return true;
-    });
+    CarryLinkWorkThen(st, std::move(w), std::move(then));
 }
 
 }  // namespace

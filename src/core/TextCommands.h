@@ -214,6 +214,16 @@ using TLinkWorkStep = std::function<bool()>;
 void CarryLinkWork(TCoreTier& st, TLinkWorkStep step);
 // Whether CarryLinkWork would run work to its end where it is asked for.
 bool LinkWorkRunsInPlace(const TCoreTier& st);
+// The same for a work object (bool Step(tier): true once it is over), then runs then.
+template <class Tier, class Work>
+void CarryLinkWorkThen(Tier& st, std::shared_ptr<Work> work, std::function<void()> then) {
+    Tier* p = &st;
+    CarryLinkWork(st, [p, work = std::move(work), then = std::move(then)] {
+        if (!work->Step(*p)) return false;
+        if (then) then();
+        return true;
+    });
+}
 // How often carried work looks for its answers.
 constexpr int kLinkWorkLookMs = 2;
 

@@ -427,13 +427,7 @@ void ReadFlashModules(TInstrumentTier& st, int selector, int copy) {
 void ReadAllFlashModules(TInstrumentTier& st) { ReadFlashModules(st, camAll, fcCalibre); }
 
 void ReadFlashModulesThen(TInstrumentTier& st, int selector, int copy, std::function<void()> then) {
-    auto r = std::make_shared<TFlashModulesRead>(selector, copy);
-    TInstrumentTier* p = &st;
-    CarryLinkWork(st, [p, r, then = std::move(then)] {
-        if (!r->Step(*p)) return false;
-        if (then) then();
-        return true;
-    });
+    CarryLinkWorkThen(st, std::make_shared<TFlashModulesRead>(selector, copy), std::move(then));
 }
 
 bool TFlashModuleWrite::Step(TInstrumentTier& st) {
@@ -514,13 +508,7 @@ void StoreChangedFlashModules(TInstrumentTier& st, int selector, int copy) {
 }
 
 void StoreChangedFlashModulesThen(TInstrumentTier& st, int selector, int copy, std::function<void()> then) {
-    auto s = std::make_shared<TChangedFlashModulesStore>(selector, copy);
-    TInstrumentTier* p = &st;
-    CarryLinkWork(st, [p, s, then = std::move(then)] {
-        if (!s->Step(*p)) return false;
-        if (then) then();
-        return true;
-    });
+    CarryLinkWorkThen(st, std::make_shared<TChangedFlashModulesStore>(selector, copy), std::move(then));
 }
 
 bool AnyFlashModuleChanged(const TInstrumentTier& st) {

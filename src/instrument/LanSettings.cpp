@@ -91,12 +91,7 @@ struct TNetworkAsks {
 };
 
 void CarryNetworkAsks(TInstrumentTier& st, std::shared_ptr<TNetworkAsks> w, std::function<void()> then) {
-    TInstrumentTier* p = &st;
-    CarryLinkWork(st, [p, w, then = std::move(then)] {
-        if (!w->Step(*p)) return false;
-        if (then) then();
-        return true;
-    });
+    CarryLinkWorkThen(st, std::move(w), std::move(then));
 }
 
 }  // namespace

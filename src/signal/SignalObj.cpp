@@ -429,7 +429,8 @@ void TSignalObj::CopySignalEtiketkaIntoMe(const TCustomSignalObj& aSource) {
 void TSignalObj::RescaleValuesToAttenuation(double att) {
     if (!(att > 0) || att == FValuesAttenuation) return;
     const double k = att / FValuesAttenuation;
-    for (size_t i = 0; i < kSignalCapacity; ++i)
+    // Past the points written since the last clear there are none to scale.
+    for (size_t i = 0; i < FReWrittenEnd; ++i)
         if (FReVAW[i] > NoPointValue) FReVAW[i] *= k;
     FValuesAttenuation = att;
 }
