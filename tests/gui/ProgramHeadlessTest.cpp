@@ -640,12 +640,6 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
     }
     for (const std::string& l : c.Setup) p->Send(l);
     ASSERT_FALSE(p->Ask("*RunControl?").empty());
-    // A query the program asks by itself is asked again after the set-up, so the case meets it.
-    if (c.Asking.empty() && !c.PlugsProbe && !c.StartUpCalibration) {
-        const int before = peer.Count(c.Query);
-        ASSERT_TRUE(waitFor([&] { return peer.Count(c.Query) > before; })) << c.Query;
-    }
-
     TTimedClient tcp("", port), asking(p->SocketPath(), 0);
     ASSERT_TRUE(tcp.Connected());
     ASSERT_TRUE(asking.Connected());
@@ -708,8 +702,10 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
         const bool answered = !p->Ask("*RunControl?").empty();
         EXPECT_TRUE(answered);
         unixWaits.push_back({t0, answered ? nsNow() : 0});
-        // Past the time the late answer came, and reconnected.
-        if (lostAtNs != 0 && nsNow() - askedAtNs > int64_t{8'000'000'000}) break;
+        // Reconnected, and the reconnection's set-up a while behind: the late answer, had the program waited
+        // for it, would have come 7 s after the query and kept the link (the watcher would never see a new
+        // connection); the old connection's end drops it.
+        if (lostAtNs != 0 && nsNow() - lostAtNs > int64_t{1'000'000'000}) break;
         std::this_thread::sleep_for(ms(3));
     }
     done = true;

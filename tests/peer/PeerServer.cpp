@@ -98,6 +98,7 @@ void TPeerServer::Run() {
     std::deque<std::pair<TClock::time_point, TPeerOutput>> delayed;
     bool closeWhenFlushed = false;
     auto lastChunk = TClock::now();
+    bool wasStreaming = false;
 
     auto closeClient = [&] {
         if (client < 0) return;
@@ -172,7 +173,11 @@ void TPeerServer::Run() {
             out += o.Bytes;
             if (o.Close) closeWhenFlushed = true;
         }
-        if (client >= 0 && !closeWhenFlushed && out.size() < 65536 && FInstrument.Streaming() &&
+        const bool streaming = client >= 0 && FInstrument.Streaming();
+        // A record's first transfer leaves at once; the interval paces the transfers within a record.
+        if (streaming && !wasStreaming) lastChunk = TClock::time_point{};
+        wasStreaming = streaming;
+        if (streaming && !closeWhenFlushed && out.size() < 65536 &&
             TClock::now() - lastChunk >= std::chrono::milliseconds(FChunkIntervalMs)) {
             lastChunk = TClock::now();
             TPeerOutput chunk = FInstrument.NextStreamChunk();

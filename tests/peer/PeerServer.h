@@ -18,7 +18,8 @@ namespace zs::peer {
 class TPeerServer {
 public:
     // Listens on 127.0.0.n:55594; when another process holds that address, on another loopback
-    // address (127.k.n.1), so that parallel runs do not collide. Address() tells which.
+    // address (127.k.n.1), so that parallel runs do not collide. Address() tells which. A record's
+    // transfers leave chunkIntervalMs apart, its first one as soon as the record is asked for.
     TPeerServer(TPeerInstrument& instrument, int n, int chunkIntervalMs = 2);
     ~TPeerServer();
     TPeerServer(const TPeerServer&) = delete;
