@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fftw3.h>
@@ -76,6 +77,8 @@ std::vector<uint16_t> Acquire(TProgramState& st, int skip, size_t maxWords = 100
     sim.Now = [] { return now; };
     TSimulatedInstrumentHooks& h = st.Signal.Sim;
     const auto next = h.NextSimWord;
+    // The read takes the same words one by one when the simulator gives no runs: every word passes here.
+    const auto runs = std::exchange(h.TakeSimWords, nullptr);
     std::vector<uint16_t> words;
     int ends = 0;
     bool escape = false;
@@ -93,6 +96,8 @@ std::vector<uint16_t> Acquire(TProgramState& st, int skip, size_t maxWords = 100
     // One more step runs the processing that follows the end.
     fuzz::AsRemoteRequest([&] { AcqProcessStep(st); });
     h.NextSimWord = next;
+    h.TakeSimWords = runs;
+    if (words.empty()) fuzz::Broken("an acquisition of the demo gave no words");
     return words;
 }
 

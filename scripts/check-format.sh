@@ -11,8 +11,18 @@ fi
 
 mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
                                       'fuzz/*.cpp' 'fuzz/*.h')
-mapfile -t bad < <(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc 2>/dev/null || echo 2)" -n 1 sh -c \
-  'clang-format --style=file --dry-run --Werror "$0" >/dev/null 2>&1 || echo "$0"' | sort)
+# Files in batches (a process per file cost more than the formatting): each batch's report names the files
+# that differ, "path:line:column: error: code should be clang-formatted", and a file that cannot be read
+# or parsed is named by its own message; either is a file to mend.
+jobs="$(nproc 2>/dev/null || echo 2)"
+report="$(printf '%s\0' "${files[@]}" | xargs -0 -P "$jobs" -n 64 sh -c \
+  'clang-format --style=file --dry-run --Werror "$@" 2>&1 >/dev/null || echo "check-format: batch failed"' sh)"
+mapfile -t bad < <(printf '%s\n' "$report" | sed -n -E 's/^([^:]+):[0-9]+:[0-9]+: (error|warning):.*/\1/p' | sort -u)
+if [ ${#bad[@]} -eq 0 ] && printf '%s\n' "$report" | grep -q "^check-format: batch failed$"; then
+  echo "check-format: clang-format failed:" >&2
+  printf '%s\n' "$report" >&2
+  exit 1
+fi
 if [ ${#bad[@]} -gt 0 ]; then
   echo "check-format: ${#bad[@]} file(s) differ from .clang-format:" >&2
   printf '  %s\n' "${bad[@]}" >&2
