@@ -71,10 +71,18 @@ TEST(DemoSpectrumTest, TheDemoSineHasItsFrequencyInItsSpectrum) {
         CompleteStartup(*state);
     };
     ASSERT_EQ(RunStartupSequence(*state, ui), 0);
-    test::WaitUntil([&] { return state->Instrument.AcqCounter >= 2; }, [&] { MainAcquisitionTick(*state); });
-    ASSERT_GE(state->Instrument.AcqCounter, 2);
-
+    // The demo samples in random equivalent time: a record is whole once every point has been acquired, which
+    // may take more than the first two acquisitions.
     const TSignalObj& ch1 = state->Signal.YT(Ch1);
+    const auto whole = [&] {
+        for (int i = 0; i < ch1.KolPointsAbs(); ++i)
+            if (!(ch1.GetReAbs(i) > NoPointValue)) return false;
+        return ch1.KolPointsAbs() > 0;
+    };
+    test::WaitUntil([&] { return state->Instrument.AcqCounter >= 2 && whole(); }, [&] { MainAcquisitionTick(*state); });
+    ASSERT_GE(state->Instrument.AcqCounter, 2);
+    ASSERT_TRUE(whole()) << "the record was never whole";
+
     const double f = CrossingFrequency(ch1);
     ASSERT_GT(f, 0);
     const double bin = 1 / (ch1.KolPointsAbs() * ch1.ArgNaTchkAux());
