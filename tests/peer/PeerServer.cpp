@@ -98,7 +98,6 @@ void TPeerServer::Run() {
     std::deque<std::pair<TClock::time_point, TPeerOutput>> delayed;
     bool closeWhenFlushed = false;
     auto lastChunk = TClock::now();
-    bool wasStreaming = false;
 
     auto closeClient = [&] {
         if (client < 0) return;
@@ -173,12 +172,11 @@ void TPeerServer::Run() {
             out += o.Bytes;
             if (o.Close) closeWhenFlushed = true;
         }
-        const bool streaming = client >= 0 && FInstrument.Streaming();
-        // A record's first transfer leaves at once; the interval paces the transfers within a record.
-        if (streaming && !wasStreaming) lastChunk = TClock::time_point{};
-        wasStreaming = streaming;
-        if (streaming && !closeWhenFlushed && out.size() < 65536 &&
-            TClock::now() - lastChunk >= std::chrono::milliseconds(FChunkIntervalMs)) {
+        // A record's first transfer (none of its words sent yet) leaves at once; the interval paces the
+        // transfers within a record.
+        if (client >= 0 && !closeWhenFlushed && out.size() < 65536 && FInstrument.Streaming() &&
+            (FInstrument.StreamWordsSent() == 0 ||
+             TClock::now() - lastChunk >= std::chrono::milliseconds(FChunkIntervalMs))) {
             lastChunk = TClock::now();
             TPeerOutput chunk = FInstrument.NextStreamChunk();
             out += chunk.Bytes;
