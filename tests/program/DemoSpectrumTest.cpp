@@ -74,11 +74,7 @@ TEST(DemoSpectrumTest, TheDemoSineHasItsFrequencyInItsSpectrum) {
     // The demo samples in random equivalent time: a record is whole once every point has been acquired, which
     // may take more than the first two acquisitions.
     const TSignalObj& ch1 = state->Signal.YT(Ch1);
-    const auto whole = [&] {
-        for (int i = 0; i < ch1.KolPointsAbs(); ++i)
-            if (!(ch1.GetReAbs(i) > NoPointValue)) return false;
-        return ch1.KolPointsAbs() > 0;
-    };
+    const auto whole = [&] { return ch1.KolPointsAbs() > 0 && ch1.AllapointsPresent(); };
     test::WaitUntil([&] { return state->Instrument.AcqCounter >= 2 && whole(); }, [&] { MainAcquisitionTick(*state); });
     ASSERT_GE(state->Instrument.AcqCounter, 2);
     ASSERT_TRUE(whole()) << "the record was never whole";
