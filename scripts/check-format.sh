@@ -11,16 +11,18 @@ fi
 
 mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' \
                                       'fuzz/*.cpp' 'fuzz/*.h')
-# Files in batches (a process per file cost more than the formatting): each batch's report names the files
-# that differ, "path:line:column: error: code should be clang-formatted", and a file that cannot be read
-# or parsed is named by its own message; either is a file to mend.
-jobs="$(nproc 2>/dev/null || echo 2)"
-report="$(printf '%s\0' "${files[@]}" | xargs -0 -P "$jobs" -n 64 sh -c \
-  'clang-format --style=file --dry-run --Werror "$@" 2>&1 >/dev/null || echo "check-format: batch failed"' sh)"
+# Files in batches (a process per file cost more than the formatting). Each file that differs is named in
+# its batch's report ("path:line:column: error: code should be clang-formatted"); when a batch fails and
+# names none (a file it cannot read, whose message does not say which), the files are tried one by one.
+status=0
+report="$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc 2>/dev/null || echo 2)" -n 64 \
+  clang-format --style=file --dry-run --Werror 2>&1 >/dev/null)" || status=$?
 mapfile -t bad < <(printf '%s\n' "$report" | sed -n -E 's/^([^:]+):[0-9]+:[0-9]+: (error|warning):.*/\1/p' | sort -u)
-if [ ${#bad[@]} -eq 0 ] && printf '%s\n' "$report" | grep -q "^check-format: batch failed$"; then
-  echo "check-format: clang-format failed:" >&2
-  printf '%s\n' "$report" >&2
+if [ "$status" -ne 0 ] && [ ${#bad[@]} -eq 0 ]; then
+  echo "check-format: clang-format failed ($(printf '%s\n' "$report" | sort -u | tr '\n' ' ')) on:" >&2
+  for f in "${files[@]}"; do
+    clang-format --style=file --dry-run --Werror "$f" >/dev/null 2>&1 || echo "  $f" >&2
+  done
   exit 1
 fi
 if [ ${#bad[@]} -gt 0 ]; then
