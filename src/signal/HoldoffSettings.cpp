@@ -775,7 +775,12 @@ void UpdateTriggerFrequencyMeasurementThen(TSignalTier& st, bool force, std::fun
     // The counter is being set up for holdoff by events: the periodic measurement waits for it.
     if (u.EventsSetUpsCarried > 0) return done();
     const bool stepping = u.PeriodicEventsSetup.Phase != 0;
-    if (!(force || stepping || u.MeasurementPending || now - u.LastMeasurement > std::chrono::milliseconds(1500)))
+    // The internal clock puts the next measurement a day ahead; that holds only while it is the style. A
+    // style given back by a road that restarts no measurement (a calibration's end takes its own set-up
+    // back, the internal clock among it) would otherwise leave the frequency standing for that day.
+    const bool leftIntClock = u.LastMeasurement > now && GetTriggerStyle(st) != tsIntClock;
+    if (!(force || stepping || leftIntClock || u.MeasurementPending ||
+          now - u.LastMeasurement > std::chrono::milliseconds(1500)))
         return done();
     if (u.Obj.HoffByEvents()) {
         std::string error;

@@ -86,6 +86,18 @@ public:
         p.SetAnalog(this);
     }
 
+    // A calibration value the instrument's memory holds in place of the factory's (after InstallInto).
+    void HoldFlash(peer::TPeerInstrument& p, const std::string& key, const std::string& value) {
+        p.SetFlashValue(key, value);
+        FValues[UpperAscii(key)] = Number(value);
+    }
+    // The timebase of an instrument calibrated before: the phasing DAC in the middle of its stable range
+    // and the phase it gives there, so that a calibration offered the short mode keeps them.
+    void HoldCalibratedTimebase(peer::TPeerInstrument& p) {
+        HoldFlash(p, "Flash:TB:DacPhasing", std::to_string(Plant.IdealPhasingDac()));
+        HoldFlash(p, "Flash:TB:PhasePoint", std::to_string(Plant.EdgeEarlyNs + 2));
+    }
+
     // The value the instrument works with, by the program's mnemonic.
     double Value(const std::string& key) const {
         // In capitals, in a buffer of the thread's own: the model reads its settings many times a record.

@@ -528,7 +528,9 @@ std::unique_ptr<Program> StartOnLanWithTcp(const TempDir& dir, const peer::TPeer
 // it (a setting whose instrument command answers, a client's own value, the counter a client asks for):
 // where that line needs the answer, the client's next line is answered only once the answer's time-out
 // has passed, and the others wait for nothing. The emulator's analogue side gives the
-// start-up's timebase calibration its edge, so that the periodic checks it holds off begin.
+// start-up's timebase calibration its edge, so that the periodic checks it holds off begin; its memory holds
+// the timebase of an instrument calibrated before, so that the start-up keeps the phase it finds there (the
+// interpolator's step and the phase's: about 150 records, against 3,200 for a whole calibration).
 struct TLateAnswerCase {
     const char* Name;
     // 127.0.0.N of the late answer and of the cut one: hosts no other test's instrument sits on, since these
@@ -600,6 +602,7 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
     peer::TPeerInstrument peer;
     test::TPeerCalPlant plant;
     plant.InstallInto(peer);
+    plant.HoldCalibratedTimebase(peer);
     peer::TStreamPlan plan;
     plan.ChunkWords = 16384;  // a whole record in one transfer, as the plant's records are made
     peer.SetStream(plan);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AcqSettingsFixture.h"
+#include "framework/SettingsAccess.h"
 #include "signal/AcqSettingsHooks.h"
 
 namespace zs::test {
@@ -192,6 +193,25 @@ TEST_F(TriggerSettingsTest, ThePeriodicMeasurementReadsTheCounterAtALaterCallAnd
     EXPECT_DOUBLE_EQ(m.Result(), 2.5e7 * FreqCountCorrectionFactor(state) * GetTriggerPrescaler(state));
     UpdateTriggerFrequencyMeasurement(state, true);
     EXPECT_EQ(starts, 3) << "the counter is free again once the query's measurement is done";
+}
+
+// The internal clock's frequency is its period's: the counter rests for as long as it is the style. Once
+// another style is set by a road that restarts nothing (a calibration sets the style from program code
+// and takes it back at its end), the next periodic call measures again.
+TEST_F(TriggerSettingsTest, ThePeriodicMeasurementRestsOnlyWhileTheStyleIsTheInternalClock) {
+    THoldoffUnit& u = state.Signal.Holdoff;
+    int starts = 0;
+    log.OnLine("Freq:Start", [&] { ++starts; });
+    TAppleHandler* style = FindSetting(&state.Env(), "Trig:Analog:Style");
+    ASSERT_TRUE(style);
+    ASSERT_TRUE(SetHandlerNumber(style, tsIntClock));
+    UpdateTriggerFrequencyMeasurement(state, false);
+    EXPECT_DOUBLE_EQ(u.ShownFrequency, 1 / 2e-6);
+    UpdateTriggerFrequencyMeasurement(state, false);
+    EXPECT_EQ(starts, 0);
+    ASSERT_TRUE(SetHandlerNumber(style, tsEdge));
+    UpdateTriggerFrequencyMeasurement(state, false);
+    EXPECT_EQ(starts, 1) << "the counter stood still after the style left the internal clock";
 }
 
 TEST_F(TriggerSettingsTest, PrescalerByStyle) {
