@@ -18,6 +18,7 @@ packages=(
   poppler-utils # pdftoppm: the print test turns its PDF page back into an image
   locales
   clang-format  # scripts/check-format.sh: every C++ file as .clang-format lays it out
+  lld           # the linker of every build: the tests' large sanitizer programs in half the time
   clang-14 libclang-rt-14-dev llvm-14   # scripts/fuzz.sh: clang, its libFuzzer and sanitizer runtimes, llvm-symbolizer
   clang-tools-14  # scripts/check-unity.sh: clang-query reads each target's sources as one unit
   python3 python3-pyvisa python3-pyvisa-py python3-numpy   # scripts/readme-example.sh: the README's script example

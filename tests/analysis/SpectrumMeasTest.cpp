@@ -15,6 +15,7 @@
 #include "analysis/math/Spectrum.h"
 #include "framework/EditApplHandler.h"
 #include "framework/HandlerKinds.h"
+#include "support/TestsDir.h"
 
 namespace zs::test {
 namespace {
@@ -30,7 +31,7 @@ struct TSpectrumFixture {
 const TSpectrumFixture& Fixture() {
     static const TSpectrumFixture f = [] {
         TSpectrumFixture t;
-        std::ifstream in(std::string(ZS_TESTS_DIR) + "/analysis/spectrum_fixtures.txt");
+        std::ifstream in(TestsDir() + "/analysis/spectrum_fixtures.txt");
         std::string line;
         while (std::getline(in, line)) {
             std::istringstream s(line);

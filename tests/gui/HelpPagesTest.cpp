@@ -37,6 +37,7 @@
 #include "program/SideMenuFrame.h"
 #include "support/FakeDialogs.h"
 #include "support/TempDir.h"
+#include "support/TestsDir.h"
 
 namespace zs {
 namespace {
@@ -44,7 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-fs::path HelpFolder() { return fs::path(ZS_TESTS_DIR) / ".." / "resources" / "Help"; }
+fs::path HelpFolder() { return fs::path(test::TestsDir()) / ".." / "resources" / "Help"; }
 fs::path MainPage() { return HelpFolder() / "TavikScope_1K_2K.html"; }
 
 std::vector<fs::path> ShippedPages() {

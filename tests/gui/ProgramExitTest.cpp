@@ -16,6 +16,7 @@
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/TestsDir.h"
 
 namespace zs::test {
 namespace {
@@ -67,7 +68,7 @@ bool ExitEndsTheProgramAfter(const QString& action, bool closeFirst, std::string
         FakeDialogs dialogs;
         st->Env().Dialogs = &dialogs;
         st->Instrument.Selection.Lock.Folder = dir.Path();
-        st->Core.Startup.HelpFileName = std::string(ZS_TESTS_DIR) + "/../resources/Help/TavikScope_1K_2K.html";
+        st->Core.Startup.HelpFileName = TestsDir() + "/../resources/Help/TavikScope_1K_2K.html";
         int stage = 0;
         QTimer driver;
         driver.setInterval(50);

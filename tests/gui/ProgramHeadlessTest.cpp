@@ -37,6 +37,7 @@
 #include "peer/PeerServer.h"
 #include "support/NumberList.h"
 #include "support/TempDir.h"
+#include "support/TestsDir.h"
 
 extern char** environ;
 
@@ -862,7 +863,7 @@ TEST(ProgramHeadless, TheCommandLineAnswersHelpAndVersionAndRefusesUnknownOption
 TEST(ProgramHeadless, WriteListOfCommandsWritesEveryRemoteCommandWithItsTypeLineAndEnds) {
     std::vector<std::string> paths;
     {
-        std::istringstream fixture(TempDir::ReadFile(std::string(ZS_TESTS_DIR) + "/program/RegisteredSettings.txt"));
+        std::istringstream fixture(TempDir::ReadFile(test::TestsDir() + "/program/RegisteredSettings.txt"));
         std::string line;
         while (std::getline(fixture, line)) {
             const std::string path = line.substr(0, line.find(' '));

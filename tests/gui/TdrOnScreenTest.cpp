@@ -39,6 +39,7 @@
 #include "gui/signal/UtilSideMenu.h"
 #include "program/ProgramState.h"
 #include "signal/SignalState.h"
+#include "support/TestsDir.h"
 
 namespace zs {
 namespace {
@@ -48,7 +49,7 @@ using test::WaitFor;
 
 // The lines of the TDR help page's worked example, as a script sends them (the replies left out).
 std::vector<std::string> TdrPageExampleLines() {
-    std::ifstream in(std::string(ZS_TESTS_DIR) + "/../resources/Help/TdrTdt.html");
+    std::ifstream in(test::TestsDir() + "/../resources/Help/TdrTdt.html");
     std::stringstream text;
     text << in.rdbuf();
     const std::string html = text.str();

@@ -42,6 +42,7 @@
 #include "instrument/Connection.h"
 #include "instrument/LanTransport.h"
 #include "peer/PeerServer.h"
+#include "support/TestsDir.h"
 
 namespace zs::test {
 namespace {
@@ -381,7 +382,7 @@ TEST_F(WindowsTest, TheSystemInformationWindowTakesALateTemperatureWhenItComes) 
 }
 
 TEST_F(WindowsTest, HelpOpensThePageOfAContextAndWhatsThisSwallowsKeys) {
-    st->Core.Startup.HelpFileName = std::string(ZS_TESTS_DIR) + "/../resources/Help/TavikScope_1K_2K.html";
+    st->Core.Startup.HelpFileName = TestsDir() + "/../resources/Help/TavikScope_1K_2K.html";
     st->Core.Startup.ProductCaption = "Tavik IV";
     gui::THelpService help(*st);
     ASSERT_TRUE(help.ShowHtmlHelpTopic(kHelpPrint));
@@ -486,7 +487,7 @@ TEST_F(WindowsTest, Screenshots) {
     gui::TAboutForm about(*st, nullptr);
     for (int i = 0; i < 6; ++i) about.FadeTick();
     save(about, "about.png");
-    st->Core.Startup.HelpFileName = std::string(ZS_TESTS_DIR) + "/../resources/Help/TavikScope_1K_2K.html";
+    st->Core.Startup.HelpFileName = TestsDir() + "/../resources/Help/TavikScope_1K_2K.html";
     gui::THelpService help(*st);
     help.ShowHtmlHelpTopic(kHelpSystemInfo);
     save(*help.Viewer(), "help-viewer.png");

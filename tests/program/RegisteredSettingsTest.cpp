@@ -24,6 +24,7 @@
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
+#include "support/TestsDir.h"
 
 namespace zs {
 namespace {
@@ -180,7 +181,7 @@ TEST(RegisteredSettingsTest, RegistrationMatchesTheFixture) {
         std::ofstream f(out);
         for (const std::string& line : dump) f << line << '\n';
     }
-    const std::string fixture = std::string(ZS_TESTS_DIR) + "/program/RegisteredSettings.txt";
+    const std::string fixture = test::TestsDir() + "/program/RegisteredSettings.txt";
     const std::vector<std::string> expected = ReadLines(fixture);
     ASSERT_FALSE(expected.empty()) << "cannot read " << fixture;
     int reported = 0;

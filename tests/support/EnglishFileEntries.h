@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "support/TestsDir.h"
+
 namespace zs::test {
 
 inline const char* const kSeparatorKeyPrefix = " К О М М Е Н Т А Р И Й - ";
 
 // The keys of the fixture: a quoted key as it stands, a separator as its prefix and title.
 inline std::vector<std::string> EnglishFileKeys() {
-    std::ifstream in(std::string(ZS_TESTS_DIR) + "/core/EnglishFileEntries.txt");
+    std::ifstream in(TestsDir() + "/core/EnglishFileEntries.txt");
     if (!in) throw std::runtime_error("core/EnglishFileEntries.txt is missing");
     std::vector<std::string> keys;
     for (std::string line; std::getline(in, line);) {

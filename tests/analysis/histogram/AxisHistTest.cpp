@@ -15,11 +15,12 @@
 #include "analysis/histogram/AxisHist.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalTypes.h"
+#include "support/TestsDir.h"
 
 namespace zs {
 namespace {
 
-std::string HistFixturePath(const char* name) { return std::string(ZS_TESTS_DIR) + "/analysis/histogram/" + name; }
+std::string HistFixturePath(const char* name) { return test::TestsDir() + "/analysis/histogram/" + name; }
 
 std::vector<double> ReadWave() {
     std::ifstream f(HistFixturePath("wave.txt"));

@@ -11,15 +11,14 @@
 #include "signal/DataBaseObj.h"
 #include "signal/SignalState.h"
 #include "signal/WaveformSaveRecall.h"
+#include "support/TestsDir.h"
 
 namespace zs {
 namespace {
 
 using test::TempDir;
 
-std::string WdbFixture(const std::string& name) {
-    return std::string(ZS_TESTS_DIR) + "/analysis/histogram/wdb/" + name;
-}
+std::string WdbFixture(const std::string& name) { return test::TestsDir() + "/analysis/histogram/wdb/" + name; }
 
 using test::FillSource;
 

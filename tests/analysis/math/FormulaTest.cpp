@@ -11,6 +11,7 @@
 
 #include "MathFixture.h"
 #include "signal/SignalTypes.h"
+#include "support/TestsDir.h"
 
 namespace zs {
 namespace {
@@ -152,7 +153,7 @@ TEST(FormulaTest, EvaluationErrors) {
 // The numpy table: formula -> expected points over its two inputs CH1 and CH2; "nan" is an absent point.
 std::map<std::string, std::vector<double>> FormulaFixtures() {
     std::map<std::string, std::vector<double>> t;
-    std::ifstream f(std::string(ZS_TESTS_DIR) + "/analysis/math/formula_fixtures.txt");
+    std::ifstream f(test::TestsDir() + "/analysis/math/formula_fixtures.txt");
     std::string line;
     while (std::getline(f, line)) {
         std::istringstream s(line);

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "analysis/math/PointCalculators.h"
+#include "support/TestsDir.h"
 
 namespace zs::test {
 
 inline const std::map<std::string, std::vector<double>>& MathFixtures() {
     static const std::map<std::string, std::vector<double>> table = [] {
         std::map<std::string, std::vector<double>> t;
-        std::ifstream f(std::string(ZS_TESTS_DIR) + "/analysis/math/math_fixtures.txt");
+        std::ifstream f(TestsDir() + "/analysis/math/math_fixtures.txt");
         std::string line;
         while (std::getline(f, line)) {
             std::istringstream s(line);
