@@ -11,7 +11,10 @@ inline const std::string& TestsDir() {
     static const std::string dir = [] {
         std::error_code ec;
         const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        return (exe.parent_path() / "tests-source").string();
+        // Resolved, so that a path going up from it ("/../resources") means the same read lexically.
+        const std::filesystem::path link = exe.parent_path() / "tests-source";
+        const std::filesystem::path dir = std::filesystem::canonical(link, ec);
+        return (ec ? link : dir).string();
     }();
     return dir;
 }
