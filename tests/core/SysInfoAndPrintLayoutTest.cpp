@@ -9,8 +9,8 @@
 #include "core/HelpAndAbout.h"
 #include "core/Printing.h"
 #include "core/SysInfoReport.h"
+#include "core/UserDataFolders.h"
 #include "support/TempDir.h"
-#include "support/TestsDir.h"
 
 namespace zs {
 namespace {
@@ -223,7 +223,7 @@ TEST(ExceptionTexts, DotOnlyAfterACharacterAbove46) {
 }
 
 TEST(HelpContexts, EveryPageOfTheTableIsShippedAndErrorsNameTheCause) {
-    const std::string help = test::TestsDir() + "/../resources/Help/TavikScope_1K_2K.html";
+    const std::string help = ProgramResourcesFolder() + "Help/TavikScope_1K_2K.html";
     for (int context : HelpContexts()) {
         const THelpTarget t = ResolveHelpContext(help, "Tavik IV", context);
         EXPECT_TRUE(t.Error.empty()) << context << ": " << t.Error;

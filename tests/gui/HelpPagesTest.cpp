@@ -30,6 +30,7 @@
 #include "core/InstrumentIdentity.h"
 #include "core/ModelTable.h"
 #include "core/SideMenuState.h"
+#include "core/UserDataFolders.h"
 #include "gui/core/HelpViewer.h"
 #include "gui/core/MainWindow.h"
 #include "gui/program/SideMenuFrame.h"
@@ -37,7 +38,6 @@
 #include "program/SideMenuFrame.h"
 #include "support/FakeDialogs.h"
 #include "support/TempDir.h"
-#include "support/TestsDir.h"
 
 namespace zs {
 namespace {
@@ -45,7 +45,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-fs::path HelpFolder() { return fs::path(test::TestsDir()) / ".." / "resources" / "Help"; }
+fs::path HelpFolder() { return fs::path(ProgramResourcesFolder()) / "Help"; }
 fs::path MainPage() { return HelpFolder() / "TavikScope_1K_2K.html"; }
 
 std::vector<fs::path> ShippedPages() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/UserDataFolders.h"
 #include "gui/core/MainWindow.h"
 #include "gui/core/Program.h"
 #include "program/ProgramState.h"
@@ -16,7 +17,6 @@
 #include "support/FakeDialogs.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
-#include "support/TestsDir.h"
 
 namespace zs::test {
 namespace {
@@ -68,7 +68,7 @@ bool ExitEndsTheProgramAfter(const QString& action, bool closeFirst, std::string
         FakeDialogs dialogs;
         st->Env().Dialogs = &dialogs;
         st->Instrument.Selection.Lock.Folder = dir.Path();
-        st->Core.Startup.HelpFileName = TestsDir() + "/../resources/Help/TavikScope_1K_2K.html";
+        st->Core.Startup.HelpFileName = ProgramResourcesFolder() + "Help/TavikScope_1K_2K.html";
         int stage = 0;
         QTimer driver;
         driver.setInterval(50);

@@ -23,6 +23,7 @@
 #include "WindowFixture.h"
 #include "core/ModelTable.h"
 #include "core/SideMenuState.h"
+#include "core/UserDataFolders.h"
 #include "display/PageControl.h"
 #include "display/ResultPages.h"
 #include "display/ScopeCRT.h"
@@ -39,7 +40,6 @@
 #include "gui/signal/UtilSideMenu.h"
 #include "program/ProgramState.h"
 #include "signal/SignalState.h"
-#include "support/TestsDir.h"
 
 namespace zs {
 namespace {
@@ -49,7 +49,7 @@ using test::WaitFor;
 
 // The lines of the TDR help page's worked example, as a script sends them (the replies left out).
 std::vector<std::string> TdrPageExampleLines() {
-    std::ifstream in(test::TestsDir() + "/../resources/Help/TdrTdt.html");
+    std::ifstream in(ProgramResourcesFolder() + "Help/TdrTdt.html");
     std::stringstream text;
     text << in.rdbuf();
     const std::string html = text.str();

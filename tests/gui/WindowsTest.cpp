@@ -28,6 +28,7 @@
 #include "core/MainCommands.h"
 #include "core/Printing.h"
 #include "core/SaveRecall.h"
+#include "core/UserDataFolders.h"
 #include "framework/HandlerKinds.h"
 #include "gui/core/AboutBox.h"
 #include "gui/core/ExceptionDialog.h"
@@ -42,7 +43,6 @@
 #include "instrument/Connection.h"
 #include "instrument/LanTransport.h"
 #include "peer/PeerServer.h"
-#include "support/TestsDir.h"
 
 namespace zs::test {
 namespace {
@@ -382,7 +382,7 @@ TEST_F(WindowsTest, TheSystemInformationWindowTakesALateTemperatureWhenItComes) 
 }
 
 TEST_F(WindowsTest, HelpOpensThePageOfAContextAndWhatsThisSwallowsKeys) {
-    st->Core.Startup.HelpFileName = TestsDir() + "/../resources/Help/TavikScope_1K_2K.html";
+    st->Core.Startup.HelpFileName = ProgramResourcesFolder() + "Help/TavikScope_1K_2K.html";
     st->Core.Startup.ProductCaption = "Tavik IV";
     gui::THelpService help(*st);
     ASSERT_TRUE(help.ShowHtmlHelpTopic(kHelpPrint));
@@ -487,7 +487,7 @@ TEST_F(WindowsTest, Screenshots) {
     gui::TAboutForm about(*st, nullptr);
     for (int i = 0; i < 6; ++i) about.FadeTick();
     save(about, "about.png");
-    st->Core.Startup.HelpFileName = TestsDir() + "/../resources/Help/TavikScope_1K_2K.html";
+    st->Core.Startup.HelpFileName = ProgramResourcesFolder() + "Help/TavikScope_1K_2K.html";
     gui::THelpService help(*st);
     help.ShowHtmlHelpTopic(kHelpSystemInfo);
     save(*help.Viewer(), "help-viewer.png");
