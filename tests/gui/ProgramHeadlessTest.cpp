@@ -600,6 +600,7 @@ class LateAnswer : public ::testing::TestWithParam<std::tuple<TLateAnswerCase, b
 TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
     const auto& [c, late] = GetParam();
     using ms = std::chrono::milliseconds;
+    const auto began = Clock::now();
     peer::TPeerInstrument peer;
     test::TPeerCalPlant plant;
     plant.InstallInto(peer);
@@ -685,8 +686,10 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
             std::this_thread::sleep_for(ms(3));
         }
     });
+    const size_t transcriptAtFault = peer.Transcript().size();
     if (!c.StartUpCalibration) peer.AddFault(fault);
     std::atomic<int64_t> nextAtNs{0};
+    std::atomic<size_t> heardAtNext{0};
     std::string nextReply;
     std::thread askingClient([&] {
         if (c.Asking.empty()) return;
@@ -697,6 +700,7 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
         // The client's next line runs after the one that made the program ask.
         nextReply = asking.Ask("*RunControl?");
         nextAtNs = nsNow();
+        heardAtNext = peer.Transcript().size();
     });
     if (c.PlugsProbe) peer.SetProbeCode(4, 30000);
     const auto faultAt = Clock::now();
@@ -756,13 +760,29 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
         EXPECT_FALSE(nextReply.empty()) << "the asking client's next line was never answered";
         const auto nextAt = Clock::time_point(std::chrono::nanoseconds(nextAtNs.load()));
         if (c.LineWaits) {
-            EXPECT_GE(nextAt - askedAt, ms(4500)) << "its next line ran before the answer's time-out";
+            EXPECT_GE(nextAt - askedAt, ms(4500))
+                << "its next line ran before the answer's time-out, answered \"" << nextReply
+                << "\" when the instrument had heard " << heardAtNext - transcriptAtFault << " lines after the fault";
         }
     }
     // Reconnected, it acquires again.
     p->Send("*RunControl Run");
     EXPECT_TRUE(waitFor([&] { return peer.Count("Run:GO") > runs; }));
-    EXPECT_EQ(p->Terminate(SIGTERM, 60), 0) << TempDir::ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(p->Terminate(SIGTERM, 60), 0);
+    if (HasFailure()) {
+        // What the program said, and what the instrument heard from the fault on (its stream's requests
+        // left out), to tell a failure in CI from the order of events.
+        std::string heard;
+        const std::vector<std::string> lines = peer.Transcript();
+        for (size_t i = std::min(transcriptAtFault, lines.size()); i < lines.size(); ++i)
+            if (!lines[i].starts_with("Run:")) heard += lines[i] + "\n";
+        const auto sinceBegan = [&](Clock::time_point t) { return std::chrono::duration<double>(t - began).count(); };
+        ADD_FAILURE() << "from the test's start: the fault at " << sinceBegan(faultAt) << " s, the query at "
+                      << sinceBegan(askedAt) << " s, the link lost at " << sinceBegan(lostAt) << " s, the end at "
+                      << sinceBegan(Clock::now()) << " s\nthe program's stderr:\n"
+                      << TempDir::ReadFile(dir / "stderr.txt") << "\nthe instrument heard after the fault:\n"
+                      << heard;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryQuery, LateAnswer,
