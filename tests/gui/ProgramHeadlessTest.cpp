@@ -710,10 +710,11 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
         const bool answered = !p->Ask("*RunControl?").empty();
         EXPECT_TRUE(answered);
         unixWaits.push_back({t0, answered ? nsNow() : 0});
-        // Reconnected, and the reconnection's set-up a while behind: the late answer, had the program waited
-        // for it, would have come 7 s after the query and kept the link (the watcher would never see a new
+        // Reconnected, and the reconnection's set-up under way or behind (a question asked while it runs
+        // waits for its end, and that wait is counted whole): the late answer, had the program waited for
+        // it, would have come 7 s after the query and kept the link (the watcher would never see a new
         // connection); the old connection's end drops it.
-        if (lostAtNs != 0 && nsNow() - lostAtNs > int64_t{1'000'000'000}) break;
+        if (lostAtNs != 0 && nsNow() - lostAtNs > int64_t{400'000'000}) break;
         std::this_thread::sleep_for(ms(3));
     }
     done = true;
