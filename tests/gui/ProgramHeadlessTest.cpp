@@ -771,12 +771,12 @@ TEST_P(LateAnswer, HoldsNoClientAndTheLinkIsStillLostAfterItsTimeOut) {
     EXPECT_TRUE(waitFor([&] { return peer.Count("Run:GO") > runs; }));
     EXPECT_EQ(p->Terminate(SIGTERM, 60), 0);
     if (HasFailure()) {
-        // What the program said, and what the instrument heard from the fault on (its stream's requests
-        // left out), to tell a failure in CI from the order of events.
+        // What the program said, and what the instrument heard from the fault on (the stream's starts left
+        // out; the calibration's other "Run:" queries stay), to tell a failure in CI from the order of events.
         std::string heard;
         const std::vector<std::string> lines = peer.Transcript();
         for (size_t i = std::min(transcriptAtFault, lines.size()); i < lines.size(); ++i)
-            if (!lines[i].starts_with("Run:")) heard += lines[i] + "\n";
+            if (!lines[i].starts_with("Run:GO")) heard += lines[i] + "\n";
         const auto sinceBegan = [&](Clock::time_point t) { return std::chrono::duration<double>(t - began).count(); };
         ADD_FAILURE() << "from the test's start: the fault at " << sinceBegan(faultAt) << " s, the query at "
                       << sinceBegan(askedAt) << " s, the link lost at " << sinceBegan(lostAt) << " s, the end at "
