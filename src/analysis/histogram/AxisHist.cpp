@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/Assert.h"
 #include "signal/DataBaseObj.h"
@@ -15,6 +18,38 @@ namespace {
 
 // Clamped in double before rounding, so that a point far off the screen cannot overflow the round.
 inline int ClampedRound(double x, double lo, double hi) { return RoundHist(std::clamp(x, lo, hi)); }
+
+// The rows of the points of a record two at a time, as AddWaveform's own loop computes them (the same
+// operations in the same order, so the same rounding): the row, or 0 for a point that counts nothing
+// (absent, not a number, off the screen's columns, or outside the rows). Returns how many points it did;
+// the rest are the caller's.
+int RowsOfPoints(const double* in, const int32_t* col, int n, double mid, double k, double y0, int rowLo, int rowHi,
+                 int32_t* rows) {
+#if defined(__SSE2__)
+    constexpr double kMagic = 6755399441055744.0;  // RoundHist's
+    const __m128d vMid = _mm_set1_pd(mid), vK = _mm_set1_pd(k), vY0 = _mm_set1_pd(y0);
+    const __m128d vLo = _mm_set1_pd(rowLo), vHi = _mm_set1_pd(rowHi), vAbsent = _mm_set1_pd(NoPointValue);
+    const __m128d vMagic = _mm_set1_pd(kMagic);
+    const __m128i vTop = _mm_set1_epi32(kHistRows - 1), vNone = _mm_set1_epi32(-1), vZero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128d v = _mm_loadu_pd(in + i);
+        __m128d r = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(v, vMid), vK), vY0);
+        // Unordered compares are true for a NaN, the ordered one false: a NaN point counts nothing.
+        const __m128d counts = _mm_and_pd(_mm_cmpneq_pd(v, vAbsent), _mm_cmpord_pd(r, r));
+        r = _mm_min_pd(_mm_max_pd(_mm_and_pd(r, counts), vLo), vHi);
+        const __m128i row = _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(r, vMagic), vMagic));
+        __m128i keep = _mm_shuffle_epi32(_mm_castpd_si128(counts), _MM_SHUFFLE(3, 3, 2, 0));
+        keep = _mm_and_si128(keep, _mm_cmpgt_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + i)), vNone));
+        keep = _mm_and_si128(keep, _mm_cmpgt_epi32(row, vZero));
+        keep = _mm_andnot_si128(_mm_cmpgt_epi32(row, vTop), keep);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(rows + i), _mm_and_si128(row, keep));
+    }
+    return i;
+#else
+    return 0;
+#endif
+}
 
 }  // namespace
 
@@ -422,8 +457,8 @@ void TFullHist::AddWaveform(std::span<const double> values) {
     }
     const int rowLo = FWithOverflow ? 1 : -1, rowHi = FWithOverflow ? kHistRows - 1 : kHistRows + 1;
     const double mid = FMidY_Value, k = FK_Volt, y0 = F_Y_MidSignal;
-    // The loop works on locals: the stores into the arrays would otherwise make the compiler read every
-    // field again for each point.
+    // The loops work on locals (the count's own copies): the stores into the arrays would otherwise make
+    // the compiler read every field again for each point.
     const int32_t* col = FColumnOfPoint.data();
     const double* in = values.data();
     uint32_t* cells = FHistArray.data();
@@ -442,7 +477,8 @@ void TFullHist::AddWaveform(std::span<const double> values) {
     // and are asked for some points ahead of their count, which would otherwise wait for each one.
     if (FRowOfPoint.size() < static_cast<size_t>(n)) FRowOfPoint.resize(static_cast<size_t>(n));
     int32_t* rows = FRowOfPoint.data();
-    for (int i = 0; i < n; ++i) {
+    const int vectored = RowsOfPoints(in, col, n, mid, k, y0, rowLo, rowHi, rows);
+    for (int i = vectored; i < n; ++i) {
         const double v = in[i];
         const double r = (v - mid) * k + y0;
         int row = 0;
@@ -453,31 +489,43 @@ void TFullHist::AddWaveform(std::span<const double> values) {
         rows[i] = row < 1 ? 0 : row;
     }
     constexpr int kAhead = 12;
-    for (int i = 0; i < n; ++i) {
-        if (i + kAhead < n && rows[i + kAhead] > 0)
-            __builtin_prefetch(cells + Index(col[i + kAhead], rows[i + kAhead]), 1);
-        const int row = rows[i];
-        if (row == 0) continue;
-        const int column = col[i];
-        uint32_t& cell = cells[Index(column, row)];
-        if (cell == 0) master[static_cast<size_t>(column >> 3) * kBlockRows + static_cast<size_t>(row >> 3)] = 1;
-        const bool gains = cell != kMaxCellCount;  // a full cell stays full
-        cell += gains;
-        if (gains && running) {
-            for (uint32_t m = columnMask[column]; m; m &= m - 1) sumsOf[__builtin_ctz(m)][row] += 1;
-            for (uint32_t m = rowMask[row]; m; m &= m - 1) sumsOf[__builtin_ctz(m)][column] += 1;
+    // One loop for each kind of histogram, so that a point asks no question its histogram settles once.
+    const auto count = [=, &nFull, &nWind]<bool Running, bool Exponential>() {
+        uint64_t full = 0, wind = 0;
+        for (int i = 0; i < n; ++i) {
+            if (i + kAhead < n && rows[i + kAhead] > 0)
+                __builtin_prefetch(cells + Index(col[i + kAhead], rows[i + kAhead]), 1);
+            const int row = rows[i];
+            if (row == 0) continue;
+            const int column = col[i];
+            uint32_t& cell = cells[Index(column, row)];
+            if (cell == 0) master[static_cast<size_t>(column >> 3) * kBlockRows + static_cast<size_t>(row >> 3)] = 1;
+            const bool gains = cell != kMaxCellCount;  // a full cell stays full
+            cell += gains;
+            if constexpr (Running) {
+                if (gains) {
+                    for (uint32_t m = columnMask[column]; m; m &= m - 1) sumsOf[__builtin_ctz(m)][row] += 1;
+                    for (uint32_t m = rowMask[row]; m; m &= m - 1) sumsOf[__builtin_ctz(m)][column] += 1;
+                }
+            }
+            const size_t bin = static_cast<size_t>(vert ? row : column);
+            ++full;
+            ++fullBins[bin];
+            if (column >= wl && column <= wr && row >= wb && row <= wt) {
+                ++wind;
+                if constexpr (Exponential)
+                    expBins[bin] += 1;
+                else
+                    ++windBins[bin];
+            }
         }
-        const size_t bin = static_cast<size_t>(vert ? row : column);
-        ++nFull;
-        ++fullBins[bin];
-        if (column >= wl && column <= wr && row >= wb && row <= wt) {
-            ++nWind;
-            if (expo)
-                expBins[bin] += 1;
-            else
-                ++windBins[bin];
-        }
-    }
+        nFull += full;
+        nWind += wind;
+    };
+    if (running)
+        expo ? count.template operator()<true, true>() : count.template operator()<true, false>();
+    else
+        expo ? count.template operator()<false, true>() : count.template operator()<false, false>();
     FNHits[hpFull] += nFull;
     FNHits[hpWind] += nWind;
     FParamsValid = {false, false};

@@ -116,30 +116,37 @@ TEST(AxisHist, PointByPointAndWaveformPathsAgree) {
 // What the program feeds a histogram with (a signal object's record at once) counts exactly what the
 // record's points fed one by one count: cells, totals, both projections and the running sums, with and
 // without the overflow rows and exponential weighting, over absent points, values off the screen and
-// points left and right of it.
+// points left and right of it, each of them at an even and at an odd point (the rows are worked out two
+// points at a time), and with a last point of its own.
 TEST(AxisHist, ARecordFedAtOnceCountsWhatItsPointsCountOneByOne) {
-    TSignalObj src(Ch1);
-    const int n = 4000;
-    src.SetKolPointsAbs(n);
     const std::vector<double> wave = ReadWave();
-    ASSERT_GE(wave.size(), static_cast<size_t>(n)) << "fixture missing";
-    for (int i = 0; i < n; ++i) src.SetReAbs(i, wave[static_cast<size_t>(i)]);
-    src.SetReAbs(17, NoPointValue);
-    src.SetReAbs(18, std::nan(""));
-    src.SetReAbs(19, 1e300);
-    src.SetReAbs(20, -3.0);  // below the screen
-    src.SetReAbs(21, 0.45);  // above it
-    src.SetArgNaTchkMain(1e-12);
-    src.SetTimeFreq_ToDiv(n * 1e-13);
-    src.SetTime_LeftScreen_Main(300e-12);  // the first 300 points lie left of the screen
-    src.SetVoltNaDelenieAbs(0.1);
-    src.SetVerticalPosition(0.5);
+    ASSERT_GE(wave.size(), 4000u) << "fixture missing";
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> edge = {NoPointValue, std::nan(""), 1e300, -1e300, inf, -inf, -3.0 /* below the screen */,
+                                      0.45 /* above it */};
     struct TCase {
         bool Overflow;
         int Weight;
+        int Points;
     };
-    for (const TCase c : {TCase{false, 0}, TCase{true, 0}, TCase{false, 32}, TCase{true, 32}}) {
-        SCOPED_TRACE(testing::Message() << "overflow " << c.Overflow << " weight " << c.Weight);
+    for (const TCase c : {TCase{false, 0, 4000}, TCase{true, 0, 3999}, TCase{false, 32, 3999}, TCase{true, 32, 4000}}) {
+        SCOPED_TRACE(testing::Message() << "overflow " << c.Overflow << " weight " << c.Weight << " points "
+                                        << c.Points);
+        const int n = c.Points;
+        TSignalObj src(Ch1);
+        src.SetKolPointsAbs(n);
+        for (int i = 0; i < n; ++i) src.SetReAbs(i, wave[static_cast<size_t>(i)]);
+        for (size_t j = 0; j < edge.size(); ++j) {
+            src.SetReAbs(static_cast<int>(1017 + j), edge[j]);
+            src.SetReAbs(static_cast<int>(1017 + edge.size() + 1 + j), edge[j]);  // one point further: the other half
+        }
+        src.SetReAbs(n - 1, edge[static_cast<size_t>(n) % edge.size()]);
+        src.SetReAbs(17, 0.1);  // left of the screen: counts nothing
+        src.SetArgNaTchkMain(1e-12);
+        src.SetTimeFreq_ToDiv(n * 1e-13);
+        src.SetTime_LeftScreen_Main(300e-12);  // the first 300 points lie left of the screen
+        src.SetVoltNaDelenieAbs(0.1);
+        src.SetVerticalPosition(0.5);
         TFullHist atOnce, oneByOne;
         for (TFullHist* h : {&atOnce, &oneByOne}) {
             h->SetWithOverflow(c.Overflow);
