@@ -6,6 +6,9 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/RegularFile.h"
 
@@ -22,6 +25,37 @@ constexpr size_t kColumnBytes = kDbRows * sizeof(uint32_t);
 inline int RoundSmall(double x) {
     constexpr double kMagic = 6755399441055744.0;
     return static_cast<int>((x + kMagic) - kMagic);
+}
+
+// The cells of points from..to-1 of a record two at a time, as AddWaveform's own loop computes them (the
+// same operations in the same order): column x kDbRows + row, or -1 for a point that counts nothing (absent
+// or not a number). Returns how far it got; the rest are the caller's.
+int CellsOfPoints(const double* re, int from, int to, double inv, double mult, double add, int32_t* cells) {
+#if defined(__SSE2__)
+    constexpr double kMagic = 6755399441055744.0;  // RoundSmall's
+    const __m128d vInv = _mm_set1_pd(inv), vMult = _mm_set1_pd(mult), vAdd = _mm_set1_pd(add);
+    const __m128d vTop = _mm_set1_pd(kDbRows - 1), vZero = _mm_setzero_pd(), vAbsent = _mm_set1_pd(NoPointValue);
+    const __m128d vMagic = _mm_set1_pd(kMagic), vTwo = _mm_set1_pd(2);
+    static_assert(kDbRows == 1 << 10, "a cell is its column shifted by ten bits and its row");
+    __m128d p = _mm_set_pd(from + 1, from);
+    int i = from;
+    for (; i + 2 <= to; i += 2, p = _mm_add_pd(p, vTwo)) {
+        const __m128i column = _mm_cvttpd_epi32(_mm_mul_pd(p, vInv));
+        const __m128d v = _mm_loadu_pd(re + i);
+        const __m128d y = _mm_add_pd(_mm_mul_pd(v, vMult), vAdd);
+        // Unordered compares are true for a NaN, the ordered one false: a NaN point counts nothing.
+        const __m128d counts = _mm_and_pd(_mm_cmpneq_pd(v, vAbsent), _mm_cmpord_pd(y, y));
+        const __m128d clamped = _mm_min_pd(_mm_max_pd(_mm_and_pd(y, counts), vZero), vTop);
+        const __m128i row = _mm_cvttpd_epi32(_mm_sub_pd(_mm_add_pd(clamped, vMagic), vMagic));
+        const __m128i keep = _mm_shuffle_epi32(_mm_castpd_si128(counts), _MM_SHUFFLE(3, 3, 2, 0));
+        const __m128i cell = _mm_add_epi32(_mm_slli_epi32(column, 10), row);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cells + i),
+                         _mm_or_si128(cell, _mm_xor_si128(keep, _mm_set1_epi32(-1))));
+    }
+    return i;
+#else
+    return from;
+#endif
 }
 
 template <class T>
@@ -109,11 +143,28 @@ void TDataBaseObj::AddWaveform(const TSignalObj& source, bool realTime) {
     const bool raw = source.TDRTDT_Vert_Scale() == tvsVAW || source.TDRTDT_SuppressionVerticalScale();
     const int64_t first = source.SegmentedSignal() ? source.CurrSegmentFirstIndex() : 0;
     if (!realTime && raw && first >= 0 && first + n <= kSignalCapacity) {
+        // The cells first (-1 for a point that counts nothing), then the counts: a point's cell lies in a
+        // column of its own and is asked for some points ahead of its count, which would otherwise wait for it.
         const double* re = source.ReVAW().data() + first;
-        for (int p = 0; p < n; ++p) {
+        if (FCellOfPoint.size() < static_cast<size_t>(n)) FCellOfPoint.resize(static_cast<size_t>(n));
+        int32_t* cells = FCellOfPoint.data();
+        // The points that have a column: the columns grow with the points.
+        int m = n;
+        while (m > 0 && static_cast<int>((m - 1) * inv) >= points) --m;
+        for (int p = CellsOfPoints(re, 0, m, inv, mult, add, cells); p < m; ++p) {
             const int column = static_cast<int>(p * inv);
-            if (column >= points) break;
-            count(column, re[p]);
+            const double v = re[p];
+            const double y = v * mult + add;
+            cells[p] = v == NoPointValue || std::isnan(y)
+                           ? -1
+                           : column * kDbRows + RoundSmall(std::clamp(y, 0.0, static_cast<double>(kDbRows - 1)));
+        }
+        constexpr int kAhead = 12;
+        for (int p = 0; p < m; ++p) {
+            if (p + kAhead < m && cells[p + kAhead] >= 0) __builtin_prefetch(grid + cells[p + kAhead], 1);
+            if (cells[p] < 0) continue;
+            uint32_t& cell = grid[cells[p]];
+            cell += cell != 0xFFFFFFFFu;  // a full cell stays full
         }
     } else {
         for (int p = 0; p < n; ++p) {
@@ -253,7 +304,7 @@ bool TDataBaseObj::ParseFile(std::istream& f, uint64_t size, TDataBaseFile& file
     if (size != expected)
         return fail("the file holds " + std::to_string(size) + " bytes, its header asks for " +
                     std::to_string(expected));
-    std::vector<uint32_t> grid(static_cast<size_t>(points) * kDbRows);
+    TDbCounts grid(static_cast<size_t>(points) * kDbRows);
     if (!f.read(reinterpret_cast<char*>(grid.data()), static_cast<std::streamsize>(grid.size() * sizeof(uint32_t))))
         return fail("the counts could not be read");
     // Each waveform adds at most one hit per source point.

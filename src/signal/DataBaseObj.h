@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LargePages.h"
 #include "signal/SignalObj.h"
 
 namespace zs {
@@ -16,6 +17,9 @@ namespace zs {
 inline constexpr int kDbRows = 1024;
 inline constexpr int kDbMaxPoints = 4000;
 inline constexpr size_t kDbHeaderBytes = 361;  // the signal header and the four fields of the database
+// The grid: 16 MB when full, one 4 KB column a point, so that the points of one waveform each touch a page
+// of their own; in large pages they touch a few.
+using TDbCounts = std::vector<uint32_t, TLargePageAllocator<uint32_t>>;
 
 // A ".wdb" file read and checked whole, not yet taken by a database.
 struct TDataBaseFile {
@@ -24,7 +28,7 @@ struct TDataBaseFile {
     double CompressionFactor = 1;
     int32_t SignalsCount = 0;
     uint8_t Source = 0;
-    std::vector<uint32_t> Counts;  // Header.KolPoints columns of kDbRows counts, row 0 first
+    TDbCounts Counts;  // Header.KolPoints columns of kDbRows counts, row 0 first
 };
 
 // A signal object with a hit grid.
@@ -42,7 +46,7 @@ public:
     const uint32_t* Column(int i) const { return FDB.data() + static_cast<size_t>(i) * kDbRows; }
 
 protected:
-    std::vector<uint32_t> FDB;
+    TDbCounts FDB;
     bool FInvalidate_DB = false;
 };
 
@@ -117,6 +121,8 @@ private:
     bool FDBOpened = false;
     double FMultVoltToY = 0;
     double FAddVoltToY = 0;
+    // The cell of each point of the waveform being added (-1: it counts nothing).
+    std::vector<int32_t> FCellOfPoint;
 };
 
 }  // namespace zs

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "common/LargePages.h"
+
 namespace zs {
 
 class TCustomSignalObj;
@@ -225,7 +227,9 @@ protected:
     std::vector<double> FExpHist;
     int FWeight = 0;
     bool FDB_Source = false;
-    std::vector<uint32_t> FHistArray;
+    // 16 MB, whose rows lie 16 KB apart: the points of a noisy record touch pages of their own, fewer in
+    // large pages.
+    std::vector<uint32_t, TLargePageAllocator<uint32_t>> FHistArray;
     std::vector<uint8_t> FMasterArray;
     // The columns of the points of the last waveform (-1: off the screen), kept while the time axis
     // stays the same, so that a waveform costs no division per point.

@@ -1,9 +1,12 @@
 // The waveform database: collecting, the ".wdb" file both ways, refused files and failed writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 #include "HistFixture.h"
 #include "analysis/histogram/DataBase.h"
@@ -41,6 +44,40 @@ TEST(DataBaseObj, ALongSourceIsCompressedAndOffScreenValuesPileUpAtTheEdges) {
     EXPECT_EQ(db.GetSignalsCount(), 1);
     EXPECT_THROW(db.GetHintsOnThePoint(4000, 0), std::out_of_range);
     EXPECT_THROW(db.GetHintsOnThePoint(0, 1024), std::out_of_range);
+}
+
+// Each present point of a record counts once a waveform in its own column, at the row of its value on the
+// screen (128 rows a division of 0.1 V, row 512 at 0 V, clamped to rows 0..1023, rounded half to even),
+// whatever stands beside it: absent points, NaN, infinities and values far off the screen, each at even and at
+// odd points, in records of an even and of an odd length (whose last point has no neighbour).
+TEST(DataBaseObj, EveryPointCountsInItsColumnAtTheRowOfItsValue) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values = {
+        0.0,     0.05, std::numeric_limits<double>::quiet_NaN(), inf, -inf, NoPointValue, 1e300, -1e300, 0.4, -0.4,
+        -0.0123, 0.3};
+    const auto valueOf = [&](int i) { return values[static_cast<size_t>(i + i / 12) % values.size()]; };
+    for (const int n : {4000, 3999, 21}) {
+        SCOPED_TRACE(testing::Message() << n << " points");
+        TSignalObj src(Ch1);
+        FillSource(src, n, valueOf);
+        TDataBaseObj db(snDB);
+        db.PrepareFromSource(src, false);
+        ASSERT_DOUBLE_EQ(db.CompressionFactor(), 1);
+        ASSERT_EQ(db.PointCount(), n);
+        db.AddWaveform(src, false);
+        db.AddWaveform(src, false);
+        int differing = 0, counted = 0;
+        for (int p = 0; p < n; ++p) {
+            const double v = valueOf(p);
+            const bool present = v != NoPointValue && !std::isnan(v);
+            const int row = present ? static_cast<int>(std::nearbyint(std::clamp(v * 1280 + 512, 0.0, 1023.0))) : -1;
+            counted += present;
+            for (int r = 0; r < kDbRows; ++r) differing += db.GetHintsOnThePoint(p, r) != (r == row ? 2u : 0u);
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(counted, n / 2);
+        EXPECT_EQ(db.GetSignalsCount(), 2);
+    }
 }
 
 TEST(DataBaseObj, WritesAndReadsItsFile) {
