@@ -36,10 +36,6 @@ void TDefineParams::SetCountedBaseTopGlobV(int sn, TMeasBaseTop k, double v) {
 
 namespace {
 
-// Adding and subtracting 1.5 x 2^52 rounds a double below 2^51 to an integer in the current (nearest)
-// rounding mode.
-constexpr double kRoundingMagic = 6755399441055744.0;
-
 const double kPresetPercent[2][3] = {{90, 50, 10}, {80, 50, 20}};
 constexpr int kQuantaThreshMin[3] = {5, 4, 3};
 constexpr int kQuantaThreshMax[3] = {1022, 1021, 1020};
@@ -121,7 +117,7 @@ int CountLevelBins(TLevelHistogram& h, const Points& pt, int32_t a, int32_t b, d
         const double yq = ((x - off) / vpd + 4 + pos) * 0.125 * 1024;
         if (!(yq >= 0 && yq < 1100)) continue;  // far outside the screen (or not a number)
         // To the nearest integer, halves to even, without a library call per point.
-        const int y = static_cast<int>((yq + kRoundingMagic) - kRoundingMagic);
+        const int y = NearestIntFast(yq);
         // (y + 2) / 4 from the middle up, (y + 1) / 4 below it (y is not negative here): without a
         // branch, which a trace about the middle would mispredict half the time.
         const int bin = (y + 1 + static_cast<int>(y >= 512)) >> 2;

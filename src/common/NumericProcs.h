@@ -21,6 +21,10 @@ struct TTcpIpProperty {
 
 // The nearest whole number, halves to even (the pixel rounding of the screens and pages).
 inline int NearestInt(double v) { return static_cast<int>(std::nearbyint(v)); }
+// The same without the library call, for a value well inside +-2^51 (loops over every point of a record):
+// adding and subtracting 1.5 x 2^52 rounds in the current rounding mode, halves to even, as nearbyint does.
+inline constexpr double kNearestIntMagic = 6755399441055744.0;
+inline int NearestIntFast(double v) { return static_cast<int>((v + kNearestIntMagic) - kNearestIntMagic); }
 
 bool DiffersByMoreThan(double tol, double a, double b);
 bool DiffersByPercent(double p, double a, double b);

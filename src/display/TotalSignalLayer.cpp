@@ -37,13 +37,6 @@ const std::vector<uint8_t> kArrowLeft{0x10, 0x10, 0x38, 0x54, 0x10, 0x10, 0x10};
 
 void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& g) { to.insert(to.end(), g.begin(), g.end()); }
 
-// NearestInt (half to even) of a value well inside +-2^51, without the library call: the sum rounds in
-// the default rounding mode exactly as nearbyint does.
-inline int RoundNear(double v) {
-    constexpr double kMagic = 6755399441055744.0;  // 1.5 * 2^52
-    return static_cast<int>((v + kMagic) - kMagic);
-}
-
 // A value that holds no sample: the missing-point marker compared as a single, or not a number.
 bool IsMissing(double v) {
     if (std::isnan(v)) return true;
@@ -444,15 +437,15 @@ inline void TTotalSignalLayer::PointPixel(double value, double time, int& col, i
     // The column lies within -100 .. FXLast + 100 and the row within the plotting rows. Nearly every
     // point lies inside the plotting area, where both are its rounded coordinates.
     const double c = (time - FTimeLeft_Epsilon) * FPixelFreq;
-    col = c >= 1 && c <= FColHigh ? RoundNear(c) : RoundNear(Time_to_LyrX(time));
+    col = c >= 1 && c <= FColHigh ? NearestIntFast(c) : NearestIntFast(Time_to_LyrX(time));
     row = 0;
     if (std::fabs(value) < 1e38) {
         // Not a gap nor far off the scale: the row Voltage_to_LyrY gives, kept within the plotting rows.
         const double r = F_Y_MidSignal - (value - FVoltOfZeroPosition) * FK_Volt;
-        row = r >= 1 && r <= FRowHigh ? RoundNear(r) : r < 1 ? 1 : r > FRowHigh ? FYLast - 1 : NearestInt(r);
+        row = r >= 1 && r <= FRowHigh ? NearestIntFast(r) : r < 1 ? 1 : r > FRowHigh ? FYLast - 1 : NearestInt(r);
     } else if (!IsMissing(value)) {
         const double r = std::clamp(Voltage_to_LyrY(value), 1.0, FRowHigh);
-        row = std::isnan(r) ? NearestInt(r) : RoundNear(r);
+        row = std::isnan(r) ? NearestInt(r) : NearestIntFast(r);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/NumericProcs.h"
 #include "common/RegularFile.h"
 
 namespace zs {
@@ -21,21 +22,14 @@ namespace {
 constexpr size_t kSignalHeaderBytes = 344;
 constexpr size_t kColumnBytes = kDbRows * sizeof(uint32_t);
 
-// Round half to even of a value already clamped into a small range.
-inline int RoundSmall(double x) {
-    constexpr double kMagic = 6755399441055744.0;
-    return static_cast<int>((x + kMagic) - kMagic);
-}
-
 // The cells of points from..to-1 of a record two at a time, as AddWaveform's own loop computes them (the
 // same operations in the same order): column x kDbRows + row, or -1 for a point that counts nothing (absent
 // or not a number). Returns how far it got; the rest are the caller's.
 int CellsOfPoints(const double* re, int from, int to, double inv, double mult, double add, int32_t* cells) {
 #if defined(__SSE2__)
-    constexpr double kMagic = 6755399441055744.0;  // RoundSmall's
     const __m128d vInv = _mm_set1_pd(inv), vMult = _mm_set1_pd(mult), vAdd = _mm_set1_pd(add);
     const __m128d vTop = _mm_set1_pd(kDbRows - 1), vZero = _mm_setzero_pd(), vAbsent = _mm_set1_pd(NoPointValue);
-    const __m128d vMagic = _mm_set1_pd(kMagic), vTwo = _mm_set1_pd(2);
+    const __m128d vMagic = _mm_set1_pd(kNearestIntMagic), vTwo = _mm_set1_pd(2);
     static_assert(kDbRows == 1 << 10, "a cell is its column shifted by ten bits and its row");
     __m128d p = _mm_set_pd(from + 1, from);
     int i = from;
@@ -135,7 +129,7 @@ void TDataBaseObj::AddWaveform(const TSignalObj& source, bool realTime) {
         if (v == NoPointValue) return;
         const double y = v * mult + add;
         if (std::isnan(y)) return;
-        const int row = RoundSmall(std::clamp(y, 0.0, static_cast<double>(kDbRows - 1)));
+        const int row = NearestIntFast(std::clamp(y, 0.0, static_cast<double>(kDbRows - 1)));
         uint32_t& cell = grid[static_cast<size_t>(column) * kDbRows + static_cast<size_t>(row)];
         cell += cell != 0xFFFFFFFFu;  // a full cell stays full
     };
@@ -157,7 +151,7 @@ void TDataBaseObj::AddWaveform(const TSignalObj& source, bool realTime) {
             const double y = v * mult + add;
             cells[p] = v == NoPointValue || std::isnan(y)
                            ? -1
-                           : column * kDbRows + RoundSmall(std::clamp(y, 0.0, static_cast<double>(kDbRows - 1)));
+                           : column * kDbRows + NearestIntFast(std::clamp(y, 0.0, static_cast<double>(kDbRows - 1)));
         }
         constexpr int kAhead = 12;
         for (int p = 0; p < m; ++p) {
@@ -172,7 +166,7 @@ void TDataBaseObj::AddWaveform(const TSignalObj& source, bool realTime) {
             if (realTime) {
                 const double x = source.GetX_Quantum_for_PointOfSignal(p);
                 if (!(x >= -0.5)) continue;  // left of the screen (or not a number): no column
-                column = x >= kDbMaxPoints + 1 ? kDbMaxPoints + 1 : RoundSmall(x);
+                column = x >= kDbMaxPoints + 1 ? kDbMaxPoints + 1 : NearestIntFast(x);
             } else {
                 column = static_cast<int>(p * inv);
             }

@@ -8,6 +8,7 @@
 #endif
 
 #include "common/Assert.h"
+#include "common/NumericProcs.h"
 #include "signal/DataBaseObj.h"
 #include "signal/SignalObj.h"
 #include "signal/SignalTypes.h"
@@ -17,7 +18,7 @@ namespace zs {
 namespace {
 
 // Clamped in double before rounding, so that a point far off the screen cannot overflow the round.
-inline int ClampedRound(double x, double lo, double hi) { return RoundHist(std::clamp(x, lo, hi)); }
+inline int ClampedRound(double x, double lo, double hi) { return NearestIntFast(std::clamp(x, lo, hi)); }
 
 // The rows of the points of a record two at a time, as AddWaveform's own loop computes them (the same
 // operations in the same order, so the same rounding): the row, or 0 for a point that counts nothing
@@ -26,10 +27,9 @@ inline int ClampedRound(double x, double lo, double hi) { return RoundHist(std::
 int RowsOfPoints(const double* in, const int32_t* col, int n, double mid, double k, double y0, int rowLo, int rowHi,
                  int32_t* rows) {
 #if defined(__SSE2__)
-    constexpr double kMagic = 6755399441055744.0;  // RoundHist's
     const __m128d vMid = _mm_set1_pd(mid), vK = _mm_set1_pd(k), vY0 = _mm_set1_pd(y0);
     const __m128d vLo = _mm_set1_pd(rowLo), vHi = _mm_set1_pd(rowHi), vAbsent = _mm_set1_pd(NoPointValue);
-    const __m128d vMagic = _mm_set1_pd(kMagic);
+    const __m128d vMagic = _mm_set1_pd(kNearestIntMagic);
     const __m128i vTop = _mm_set1_epi32(kHistRows - 1), vNone = _mm_set1_epi32(-1), vZero = _mm_setzero_si128();
     int i = 0;
     for (; i + 2 <= n; i += 2) {
@@ -652,7 +652,7 @@ void TFullHist::ApplyExponentialWeighting() {
     }
     auto& wp = FAxisHist[hpWind];
     for (int i = 0; i < n; ++i)
-        wp[static_cast<size_t>(i)] = static_cast<uint64_t>(RoundHist(FExpHist[static_cast<size_t>(i)] + 0.49));
+        wp[static_cast<size_t>(i)] = static_cast<uint64_t>(NearestIntFast(FExpHist[static_cast<size_t>(i)] + 0.49));
 }
 
 void TFullHist::CalculateParameters(THistKind kind) {

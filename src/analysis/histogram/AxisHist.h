@@ -31,12 +31,6 @@ struct THistRect {
     bool operator==(const THistRect&) const = default;
 };
 
-// Round half to even without a library call; x must lie well inside +-2^51 (callers clamp first).
-inline int RoundHist(double x) {
-    constexpr double kMagic = 6755399441055744.0;  // 1.5 * 2^52
-    return static_cast<int>((x + kMagic) - kMagic);
-}
-
 // The hits, mean, standard deviation and lowest and highest occupied bin of bins[from..to] (bin numbers
 // as they are); all zero when the bins hold no hit.
 struct TBinMoments {
