@@ -1,16 +1,18 @@
 # Each target's sources compile in batches, one unit per batch of ZS_UNITY_BATCH files (0: one unit for the
-# whole target), written here instead of by CMake's own UNITY_BUILD. CMake's units include their files by
+# whole target): the headers are read and their inline code generated once a batch instead of once a file,
+# which halves a cold build. It asks that the names a file keeps to itself (anonymous namespaces, static
+# functions) differ from those of the other files of its target (scripts/check-unity.sh checks that).
+# Included by the program's build and by the fuzz build.
+#
+# The units are written here instead of by CMake's own UNITY_BUILD. CMake's units include their files by
 # absolute paths, so a unit's text differs from one checkout folder to another, and the compiler cache's
 # direct lookup (which hashes that text) finds no unit another folder compiled: each was preprocessed again
 # before it was found. These units include their files by their paths in the tree ("src/...", "tests/..."),
 # found through an -iquote of the tree's root that only the units get, so every folder writes the same units.
-#
-# zs_batch_targets(<root>) batches every target under the calling directory whose UNITY_BUILD property is
-# on (it is turned off for them, so CMake writes no units of its own): the .cpp files of the tree in the
-# order the target lists them, in units <target dir>/Unity/unity_<n>_cxx.cxx, the files themselves kept in
-# the target as headers. Files from outside the tree (generated ones), files marked
-# SKIP_UNITY_BUILD_INCLUSION and targets of a single file compile on their own. Call it once all targets
-# have their sources.
+option(ZS_UNITY_BUILD "Compile each target's sources in batches of ZS_UNITY_BATCH" ON)
+set(ZS_UNITY_BATCH 8 CACHE STRING "Sources per unit of a batched build (0: one unit a target)")
+# Marks the targets made from here on as batched; a target that must not be batched turns its UNITY_BUILD off.
+set(CMAKE_UNITY_BUILD ${ZS_UNITY_BUILD})
 
 function(_zs_targets_under dir out)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
@@ -22,22 +24,29 @@ function(_zs_targets_under dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# zs_batch_targets(<root>) batches every target under the calling directory whose UNITY_BUILD property is
+# on (it is turned off for them, so CMake writes no units of its own): the .cpp files of the tree in the
+# order the target lists them, in units <target dir>/Unity/unity_<n>_cxx.cxx, the files themselves kept in
+# the target as headers. Files from outside the tree (generated ones), files marked
+# SKIP_UNITY_BUILD_INCLUSION and targets of a single file compile on their own. Call it once all targets
+# have their sources.
 function(zs_batch_targets root)
+  if(NOT ZS_UNITY_BUILD)
+    return()
+  endif()
   get_filename_component(root "${root}" ABSOLUTE)
   _zs_targets_under("${CMAKE_CURRENT_SOURCE_DIR}" targets)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
-      continue()
-    endif()
     get_target_property(batched ${t} UNITY_BUILD)
-    if(NOT batched)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$" OR NOT batched)
       continue()
     endif()
     set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
     get_target_property(sources ${t} SOURCES)
     get_target_property(source_dir ${t} SOURCE_DIR)
     set(files)
+    set(includes)
     foreach(s IN LISTS sources)
       if(NOT s MATCHES "\\.cpp$")
         continue()
@@ -49,6 +58,7 @@ function(zs_batch_targets root)
         continue()
       endif()
       list(APPEND files "${abs}")
+      list(APPEND includes "#include \"${rel}\"\n")
     endforeach()
     list(LENGTH files count)
     if(count LESS 2)
@@ -59,27 +69,18 @@ function(zs_batch_targets root)
       set(size ${count})
     endif()
     get_target_property(binary_dir ${t} BINARY_DIR)
-    set(unit_dir "${binary_dir}/CMakeFiles/${t}.dir/Unity")
     set(units)
-    set(text)
-    set(in_unit 0)
-    set(n 0)
-    foreach(abs IN LISTS files)
-      file(RELATIVE_PATH rel "${root}" "${abs}")
-      string(APPEND text "#include \"${rel}\"\n")
-      math(EXPR in_unit "${in_unit} + 1")
-      if(in_unit EQUAL size)
-        file(CONFIGURE OUTPUT "${unit_dir}/unity_${n}_cxx.cxx" CONTENT "${text}")
-        list(APPEND units "${unit_dir}/unity_${n}_cxx.cxx")
-        math(EXPR n "${n} + 1")
-        set(text)
-        set(in_unit 0)
+    foreach(first RANGE 0 ${count} ${size})
+      if(first EQUAL count)
+        break()
       endif()
+      list(SUBLIST includes ${first} ${size} batch)
+      list(LENGTH units n)
+      set(unit "${binary_dir}/CMakeFiles/${t}.dir/Unity/unity_${n}_cxx.cxx")
+      string(JOIN "" text ${batch})
+      file(CONFIGURE OUTPUT "${unit}" CONTENT "${text}")  # rewritten only when its text changes
+      list(APPEND units "${unit}")
     endforeach()
-    if(in_unit GREATER 0)
-      file(CONFIGURE OUTPUT "${unit_dir}/unity_${n}_cxx.cxx" CONTENT "${text}")
-      list(APPEND units "${unit_dir}/unity_${n}_cxx.cxx")
-    endif()
     set_source_files_properties(${files} TARGET_DIRECTORY ${t} PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(${t} PRIVATE ${units})
     set_source_files_properties(${units} TARGET_DIRECTORY ${t} PROPERTIES COMPILE_OPTIONS "-iquote;${root}")
