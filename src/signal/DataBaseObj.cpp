@@ -125,13 +125,15 @@ void TDataBaseObj::AddWaveform(const TSignalObj& source, bool realTime) {
     const double inv = 1.0 / F_DB_X_CompressionFactor;
     const double mult = FMultVoltToY, add = FAddVoltToY;
     uint32_t* grid = FDB.data();
-    auto count = [&](int column, double v) {
-        if (v == NoPointValue) return;
+    // The cell a value of a column counts in (column x kDbRows + row), or -1 when it counts nothing.
+    const auto cellOf = [&](int column, double v) {
         const double y = v * mult + add;
-        if (std::isnan(y)) return;
-        const int row = NearestIntFast(std::clamp(y, 0.0, static_cast<double>(kDbRows - 1)));
-        uint32_t& cell = grid[static_cast<size_t>(column) * kDbRows + static_cast<size_t>(row)];
-        cell += cell != 0xFFFFFFFFu;  // a full cell stays full
+        if (v == NoPointValue || std::isnan(y)) return -1;
+        return column * kDbRows + NearestIntFast(std::clamp(y, 0.0, static_cast<double>(kDbRows - 1)));
+    };
+    const auto count = [grid](int cell) {
+        if (cell < 0) return;
+        grid[cell] += grid[cell] != 0xFFFFFFFFu;  // a full cell stays full
     };
     // Values that need no unit conversion are read straight from the record.
     const bool raw = source.TDRTDT_Vert_Scale() == tvsVAW || source.TDRTDT_SuppressionVerticalScale();
@@ -145,20 +147,12 @@ void TDataBaseObj::AddWaveform(const TSignalObj& source, bool realTime) {
         // The points that have a column: the columns grow with the points.
         int m = n;
         while (m > 0 && static_cast<int>((m - 1) * inv) >= points) --m;
-        for (int p = CellsOfPoints(re, 0, m, inv, mult, add, cells); p < m; ++p) {
-            const int column = static_cast<int>(p * inv);
-            const double v = re[p];
-            const double y = v * mult + add;
-            cells[p] = v == NoPointValue || std::isnan(y)
-                           ? -1
-                           : column * kDbRows + NearestIntFast(std::clamp(y, 0.0, static_cast<double>(kDbRows - 1)));
-        }
+        for (int p = CellsOfPoints(re, 0, m, inv, mult, add, cells); p < m; ++p)
+            cells[p] = cellOf(static_cast<int>(p * inv), re[p]);
         constexpr int kAhead = 12;
         for (int p = 0; p < m; ++p) {
             if (p + kAhead < m && cells[p + kAhead] >= 0) __builtin_prefetch(grid + cells[p + kAhead], 1);
-            if (cells[p] < 0) continue;
-            uint32_t& cell = grid[cells[p]];
-            cell += cell != 0xFFFFFFFFu;  // a full cell stays full
+            count(cells[p]);
         }
     } else {
         for (int p = 0; p < n; ++p) {
@@ -171,7 +165,7 @@ void TDataBaseObj::AddWaveform(const TSignalObj& source, bool realTime) {
                 column = static_cast<int>(p * inv);
             }
             if (column >= points) break;
-            count(column, source.GetReAbs(p));
+            count(cellOf(column, source.GetReAbs(p)));
         }
     }
     ++FSignalsCount;
