@@ -65,16 +65,9 @@ protected:
         for (int ch = 0; ch < 4; ++ch) channels += (mask >> ch) & 1;
         recLen = GetRecLen(state);
         ASSERT_GT(recLen, 0);
-        // The instrument streams the record length it was sent, which holds the deskew reserve. Nothing
-        // waits for an answer after it, so the emulator's thread may take it in a moment later.
-        peer::TPeerServer::WaitFor(
-            [&] {
-                sentLen = 0;
-                for (const auto& l : peer.Transcript())
-                    if (l.rfind("Acq:RecordLen ", 0) == 0) sentLen = std::stoi(l.substr(14));
-                return sentLen > recLen;
-            },
-            5000);
+        // The instrument streams the record length it was sent, which holds the deskew reserve.
+        sentLen = HeardNumber(
+            "Acq:RecordLen ", [&](int v) { return v > recLen; }, 5000);
         ASSERT_GT(sentLen, recLen);
     }
 

@@ -55,15 +55,9 @@ protected:
         exec("Acq:Mode Segmented");
         exec("Acq:Segment:NSegments " + std::to_string(segments));
         ASSERT_TRUE(IsAcqModeSegmented(state));
-        // The instrument reads what it was sent on its own thread: the record length is looked for until
-        // it has come.
-        sentLen = 0;
-        const auto heardLength = [this] {
-            for (const auto& l : peer.Transcript())
-                if (l.rfind("Acq:RecordLen ", 0) == 0) sentLen = std::stoi(l.substr(14));
-            return sentLen > 0;
-        };
-        ASSERT_TRUE(peer::TPeerServer::WaitFor(heardLength, 30000)) << "the record length never reached the instrument";
+        sentLen = HeardNumber(
+            "Acq:RecordLen ", [](int v) { return v > 0; }, 30000);
+        ASSERT_GT(sentLen, 0);
     }
 
     void RunSingle(const peer::TStreamPlan& plan) {

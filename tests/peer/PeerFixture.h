@@ -5,6 +5,7 @@
 // silent instrument costs a second, not five.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,21 @@ protected:
     void Fault(const std::string& match, peer::TFault kind, const std::string& text = {}, int times = 1,
                int delayMs = 0) {
         peer.AddFault(peer::TFaultRule{match, kind, text, delayMs, times});
+    }
+    // The number after `prefix` in the last line beginning with it that the instrument heard (0: none), once
+    // `enough` holds for it or `ms` have passed: the instrument reads on its own thread, so a command that no
+    // query followed may still be on its way.
+    int HeardNumber(const std::string& prefix, const std::function<bool(int)>& enough, int ms) const {
+        int value = 0;
+        peer::TPeerServer::WaitFor(
+            [&] {
+                value = 0;
+                for (const auto& l : peer.Transcript())
+                    if (l.rfind(prefix, 0) == 0) value = std::stoi(l.substr(prefix.size()));
+                return enough(value);
+            },
+            ms);
+        return value;
     }
     // The lines the instrument received from index `from` on.
     std::vector<std::string> LinesFrom(size_t from) const {
