@@ -635,10 +635,10 @@ void RewriteHistPage(TAnalysisTier& st) {
     double scale = 0, offset = 0;
     ScaleAndOffset(st, scale, offset);
     if (HistVal(s.H.ScaleType, hsLinear) == hsLogarith) {
-        scaleText = ValueText(st, scale, 5) + "dB/";
+        scaleText = ValueText(st, scale, 5) + "dB" + HistText(st, "ByDiv");
         offsetText = ValueText(st, offset, 5) + "dB";
     } else if (any) {
-        scaleText = ValueText(st, static_cast<double>(peak) * scale, 5) + hits + "/";
+        scaleText = ValueText(st, static_cast<double>(peak) * scale, 5) + hits + HistText(st, "ByDiv");
         offsetText = ValueText(st, static_cast<double>(peak) * offset, 5) + hits;
     }
     const std::string eq = "  =   ";

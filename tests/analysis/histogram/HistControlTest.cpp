@@ -135,6 +135,23 @@ TEST_F(HistControl, RestartClearsTheHistogram) {
     EXPECT_EQ(hist()->GetN_Hits(hpFull), 0u);
 }
 
+// The page's scale is hits (or dB) per division: the peak count times the "%/div" scale, the dB scale as set.
+TEST_F(HistControl, TheScaleReadsPerDivision) {
+    exec("Hist:Axis Vert");
+    exec("Hist:SetDefWind");
+    Acquire();
+    TBottomPage* page = GetResultPage(state, mrtHist);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(exec("Hist:Res? Peak"), "11 hits");
+    ASSERT_EQ(exec("Hist:VertScale?"), "20 %/div");
+    EXPECT_EQ(page->CellValue(1, 1), "  =   2.2 hits/div");  // 11 hits x 20 % a division
+    EXPECT_EQ(page->CellValue(2, 1), "  =    0 hits");
+    exec("Hist:ScaleType Logarith");
+    Acquire();
+    ASSERT_EQ(exec("Hist:VertDBScale?"), "12 dB/div");
+    EXPECT_EQ(page->CellValue(1, 1), "  =   12 dB/div");
+}
+
 TEST_F(HistControl, TheResultPageShowsTheRemoteResultsAndClosingItSwitchesTheHistogramOff) {
     EXPECT_EQ(GetResultPage(state, mrtHist), nullptr);
     exec("Hist:Axis Vert");
